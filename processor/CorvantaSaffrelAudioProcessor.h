@@ -1,0 +1,170 @@
+#pragma once
+
+#include "processor/EndianSwap.h"
+#include "processor/GainRamp.h"
+#include "processor/ParamIndex.h"
+#include "processor/ProgramSlot.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class HostParameter;
+
+class CorvantaSaffrelAudioProcessor : public juce::AudioProcessor,
+                                      private juce::Timer,
+                                      public EndianSwap
+{
+public:
+    static constexpr int numPrograms = 24;
+    static constexpr int housekeepingIntervalMs = 50;
+    static constexpr int minScratchSamples = 16384;
+
+    CorvantaSaffrelAudioProcessor();
+    ~CorvantaSaffrelAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Corvanta Saffrel"; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    bool silenceInProducesSilenceOut() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    // Host parameters. The framework's wrappers reach them through the
+    // HostParameter objects, which forward here.
+    using juce::AudioProcessor::getParameterName;
+    using juce::AudioProcessor::getParameterText;
+    int getNumParameters() override { return numParameters; }
+    const juce::String getParameterName (int index) override;
+    float getParameter (int index) override;
+    const juce::String getParameterText (int index) override;
+    float getParameterDefaultValue (int index) override;
+    void setParameter (int index, float value) override;
+
+    // The display text of an arbitrary value of parameter `index`.
+    juce::String getParameterTextForValue (int index, float value) const;
+
+    // Notifies the host of a value set from the editor.
+    void setParameterNotifyingHost (int index, float value);
+
+    int getNumPrograms() override { return numPrograms; }
+    int getCurrentProgram() override { return currentProgram.load(); }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    const juce::String getInputChannelName (int index) const override { return juce::String (index + 1); }
+    const juce::String getOutputChannelName (int index) const override { return juce::String (index + 1); }
+    bool isInputChannelStereoPair (int) const override { return true; }
+    bool isOutputChannelStereoPair (int) const override { return true; }
+
+    //==============================================================================
+    // Accessors of the current program's active channel.
+    void setIrPath (const juce::String& path);
+    juce::String getIrPath() const;
+    void setPresetName (const juce::String& name);
+    juce::String getPresetName() const;
+    juce::String getChannelIrPath (int channel) const;
+    juce::String getChannelPresetName (int channel) const;
+    void copyChannel (int from, int to);
+
+    ProgramSlot& getProgram (int index) noexcept { return programs[(size_t) juce::jlimit (0, numPrograms - 1, index)]; }
+    ProgramSlot& getCurrentProgramSlot() noexcept { return getProgram (currentProgram.load()); }
+
+    float getLiveValue (int index) const noexcept { return isParameterIndex (index) ? liveValues[(size_t) index].load() : 0.0f; }
+    float getPreviousValue (int index) const noexcept { return isParameterIndex (index) ? previousValues[(size_t) index].load() : 0.0f; }
+
+    float getInputMeterLevel() const noexcept { return inputMeterLevel.load (std::memory_order_relaxed); }
+    float getClipLedLevel() const noexcept { return clipLedLevel.load (std::memory_order_relaxed); }
+
+    // Sizes the framework chose in prepareToPlay, for tests and diagnostics.
+    int getScratchInputSize() const noexcept { return scratchInputSize; }
+    int getScratchOversampledSize() const noexcept { return scratchOversampledSize; }
+    int getRampLength() const noexcept { return inputRamp.length; }
+    float getMeterDecay() const noexcept { return meterDecay; }
+    float getAmpCrossfadeLength() const noexcept { return ampCrossfadeLength; }
+    float getBlockDuration() const noexcept { return blockDuration; }
+    float getTempoBpm() const noexcept { return tempoBpm; }
+    const juce::String& getLoadedIrPath() const noexcept { return loadedIrPath; }
+    bool isUserIrActive() const noexcept { return userIrActive.load(); }
+    bool isCabinetDirty() const noexcept { return cabinetDirtyFlag.load(); }
+
+    // The housekeeping tick, public so that a host without a message loop can drive it.
+    void runHousekeeping() { timerCallback(); }
+
+    //==============================================================================
+    // Change flags: raised here and by the editor, cleared by the editor's timer.
+    std::atomic<bool> programLoadedFlag { false };
+    std::atomic<bool> parameterChangedFlag { false };
+    std::atomic<bool> abChannelChangedFlag { false };
+    std::atomic<bool> cab1ChangedFlag { false };
+    std::atomic<bool> cab2ChangedFlag { false };
+    std::atomic<bool> cabIrTypeChangedFlag { false };
+    std::atomic<bool> mic1ChangedFlag { false };
+    std::atomic<bool> mic2ChangedFlag { false };
+    std::atomic<bool> irPathChangedFlag { false };
+
+    // Whether the editor shows the cabinet panel; not part of any saved state.
+    std::atomic<bool> cabSectionVisible { true };
+
+    bool hostIsBigEndian = false;
+
+private:
+    void timerCallback() override;
+    void initialisePrograms();
+    void syncModulesFromParameters();
+    void clearChangeFlags();
+
+    // One piece of a host block, at most the scratch size long.
+    void processSegment (float* left, float* right, int numSamples, bool stereoInput, bool stereoOutput);
+    void decayMeter (int numSamples) noexcept;
+
+    bool isChanged (int index) const noexcept;
+    void applyPrevious (int index) noexcept { previousValues[(size_t) index].store (liveValues[(size_t) index].load()); }
+
+    //==============================================================================
+    std::array<HostParameter*, numParameters> hostParameters {};
+
+    std::atomic<int> currentProgram { 0 };
+    std::array<ProgramSlot, numPrograms> programs;
+
+    std::array<std::atomic<float>, numParameters> liveValues {};
+    std::array<std::atomic<float>, numParameters> previousValues {};
+
+    GainRamp inputRamp;
+    float meterDecay = 1.0f;
+    std::atomic<float> inputMeterLevel { 0.0f };
+
+    std::unique_ptr<float[]> inputCopyL, inputCopyR, oversampledL, oversampledR;
+    int scratchInputSize = 0;
+    int scratchOversampledSize = 0;
+
+    float ampCrossfadeLength = 0.0f;
+    float tempoBpm = 120.0f;
+
+    std::atomic<bool> cabinetDirtyFlag { false };
+    juce::String loadedIrPath;
+    std::atomic<bool> userIrActive { false };
+
+    GainRamp outputRamp;
+    std::atomic<float> clipLedLevel { 0.0f };
+    float clipTimer = 1.0f;
+    float blockDuration = 0.0f;
+
+    double currentSampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvantaSaffrelAudioProcessor)
+};

@@ -1,0 +1,123 @@
+#include "tools/host/HostCommandLine.h"
+
+#include "processor/ParamIndex.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+std::optional<int> parameterIndexForKey (const std::string& key)
+{
+    for (const auto& spec : parameterSpecs)
+        if (spec.key == key)
+            return spec.index;
+    return std::nullopt;
+}
+
+std::optional<float> parseFloat (const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const float value = std::strtof (text.c_str(), &end);
+    if (end != text.c_str() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> parseInt (const std::string& text)
+{
+    int value = 0;
+    const auto* last = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars (text.data(), last, value);
+    if (ec != std::errc() || ptr != last)
+        return std::nullopt;
+    return value;
+}
+}
+
+const char* HostCommandLine::usage()
+{
+    return "usage: saffrel-host params [--set KEY=VALUE]...\n"
+           "       saffrel-host render IN.wav|pluck OUT.wav [--layout 1x1|1x2|2x2] [--block N]\n"
+           "                    [--state-in FILE] [--program K] [--set KEY=VALUE]... [--state-out FILE]\n"
+           "                    [--preset FILE] [--save-preset FILE] [--ir FILE]";
+}
+
+std::optional<std::string> HostCommandLine::parse (const std::vector<std::string>& args, HostCommandLine& parsed)
+{
+    if (args.empty())
+        return std::string ("no command given");
+
+    size_t next = 1;
+    if (args[0] == "params")
+        parsed.command = Command::params;
+    else if (args[0] == "render")
+    {
+        parsed.command = Command::render;
+        if (args.size() < 3)
+            return std::string ("render needs an input and an output file");
+        parsed.inputPath = args[1];
+        parsed.outputPath = args[2];
+        next = 3;
+    }
+    else
+        return "unknown command '" + args[0] + "'";
+
+    for (size_t i = next; i < args.size(); ++i)
+    {
+        const auto& option = args[i];
+        const bool renderOnly = option != "--set";
+        if (renderOnly && parsed.command != Command::render)
+            return "option " + option + " is only for render";
+        if (i + 1 >= args.size())
+            return "option " + option + " needs a value";
+        const auto& value = args[++i];
+
+        if (option == "--set")
+        {
+            const auto eq = value.find ('=');
+            if (eq == std::string::npos)
+                return "--set needs KEY=VALUE, got '" + value + "'";
+            const auto key = value.substr (0, eq);
+            const auto index = parameterIndexForKey (key);
+            if (! index)
+                return "unknown parameter key '" + key + "'";
+            const auto number = parseFloat (value.substr (eq + 1));
+            if (! number)
+                return "bad value '" + value.substr (eq + 1) + "' for " + key;
+            parsed.sets.emplace_back (*index, *number);
+        }
+        else if (option == "--layout")
+        {
+            if (value != "1x1" && value != "1x2" && value != "2x2")
+                return "unknown layout '" + value + "' (use 1x1, 1x2 or 2x2)";
+            parsed.layout = value;
+        }
+        else if (option == "--block")
+        {
+            const auto n = parseInt (value);
+            if (! n || *n < 1 || *n > 65536)
+                return "bad block size '" + value + "' (1 to 65536)";
+            parsed.blockSize = *n;
+        }
+        else if (option == "--program")
+        {
+            const auto k = parseInt (value);
+            if (! k)
+                return "bad program number '" + value + "'";
+            parsed.program = *k;
+        }
+        else if (option == "--state-in")    parsed.stateIn = value;
+        else if (option == "--state-out")   parsed.stateOut = value;
+        else if (option == "--preset")      parsed.presetIn = value;
+        else if (option == "--save-preset") parsed.presetOut = value;
+        else if (option == "--ir")          parsed.irPath = value;
+        else
+            return "unknown option '" + option + "'";
+    }
+
+    return std::nullopt;
+}

@@ -1,0 +1,203 @@
+// The headless host: creates the processor as a plug-in host would, streams
+// audio through it and reads back its parameters and state.
+
+#include "processor/CorvantaSaffrelAudioProcessor.h"
+#include "tools/host/HostCommandLine.h"
+#include "tools/host/PluckSynth.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace
+{
+int fail (const std::string& message)
+{
+    std::cerr << "saffrel-host: " << message << std::endl;
+    return 1;
+}
+
+void applySets (CorvantaSaffrelAudioProcessor& processor, const HostCommandLine& options)
+{
+    for (const auto& [index, value] : options.sets)
+        processor.setParameter (index, value);
+}
+
+int printParameters (const HostCommandLine& options)
+{
+    CorvantaSaffrelAudioProcessor processor;
+    applySets (processor, options);
+
+    for (int i = 0; i < processor.getNumParameters(); ++i)
+    {
+        std::printf ("%d\t%s\t%.9g\t%.9g\t%s\n", i,
+                     processor.getParameterName (i).toRawUTF8(),
+                     (double) processor.getParameterDefaultValue (i),
+                     (double) processor.getParameter (i),
+                     processor.getParameterText (i).toRawUTF8());
+    }
+    return 0;
+}
+
+struct InputAudio
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+};
+
+std::optional<InputAudio> readInput (const std::string& path, std::string& error)
+{
+    InputAudio input;
+    if (path == "pluck")
+    {
+        const auto phrase = PluckSynth::render();
+        input.samples.setSize (1, (int) phrase.size());
+        input.samples.copyFrom (0, 0, phrase.data(), (int) phrase.size());
+        input.sampleRate = PluckSynth::sampleRateHz;
+        return input;
+    }
+
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    if (! file.existsAsFile())
+    {
+        error = "input file not found: " + path;
+        return std::nullopt;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples > (1 << 28))
+    {
+        error = "not a readable WAV file: " + path;
+        return std::nullopt;
+    }
+
+    input.samples.setSize ((int) juce::jmin (2u, reader->numChannels), (int) reader->lengthInSamples);
+    reader->read (&input.samples, 0, (int) reader->lengthInSamples, 0, true, input.samples.getNumChannels() > 1);
+    input.sampleRate = reader->sampleRate;
+    return input;
+}
+
+bool writeFile (const std::string& path, const void* data, size_t size)
+{
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    return file.replaceWithData (data, size);
+}
+
+int render (const HostCommandLine& options)
+{
+    std::string error;
+    auto input = readInput (options.inputPath, error);
+    if (! input)
+        return fail (error);
+
+    const auto layout = options.layout.empty() ? (input->samples.getNumChannels() > 1 ? "2x2" : "1x2") : options.layout;
+    const int numIns = layout[0] - '0';
+    const int numOuts = layout[2] - '0';
+
+    CorvantaSaffrelAudioProcessor processor;
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numIns));
+    buses.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numOuts));
+    if (! processor.setBusesLayout (buses))
+        return fail ("the processor refused layout " + layout);
+
+    if (! options.stateIn.empty())
+    {
+        juce::MemoryBlock state;
+        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (options.stateIn));
+        if (! file.existsAsFile() || ! file.loadFileAsData (state))
+            return fail ("state file not found: " + options.stateIn);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    if (options.program)
+        processor.setCurrentProgram (*options.program);
+
+    applySets (processor, options);
+
+    const int block = options.blockSize;
+    processor.setRateAndBufferSizeDetails (input->sampleRate, block);
+    processor.prepareToPlay (input->sampleRate, block);
+
+    const int inputLength = input->samples.getNumSamples();
+    const int totalLength = inputLength + (int) input->sampleRate;   // one second of tail
+    const int channels = juce::jmax (numIns, numOuts);
+    juce::AudioBuffer<float> output (numOuts, totalLength);
+    juce::AudioBuffer<float> work (channels, block);
+    juce::MidiBuffer midi;
+
+    const int housekeepingSamples = (int) (input->sampleRate * CorvantaSaffrelAudioProcessor::housekeepingIntervalMs / 1000.0);
+    int sinceHousekeeping = 0;
+
+    for (int start = 0; start < totalLength; start += block)
+    {
+        const int n = juce::jmin (block, totalLength - start);
+        work.setSize (channels, n, false, false, true);
+        work.clear();
+        for (int c = 0; c < numIns; ++c)
+        {
+            const int source = juce::jmin (c, input->samples.getNumChannels() - 1);
+            const int available = juce::jlimit (0, n, inputLength - start);
+            if (available > 0)
+                work.copyFrom (c, 0, input->samples, source, start, available);
+        }
+
+        processor.processBlock (work, midi);
+
+        for (int c = 0; c < numOuts; ++c)
+            output.copyFrom (c, start, work, c, 0, n);
+
+        // The processor's timer runs on the message thread in a real host;
+        // here it ticks every 50 ms of rendered audio.
+        sinceHousekeeping += n;
+        if (sinceHousekeeping >= housekeepingSamples)
+        {
+            sinceHousekeeping = 0;
+            processor.runHousekeeping();
+        }
+    }
+
+    processor.releaseResources();
+
+    const juce::File outFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.outputPath));
+    outFile.getParentDirectory().createDirectory();
+    outFile.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (outFile.createOutputStream().release(),
+                                                                         input->sampleRate, (unsigned) numOuts, 32, {}, 0));
+    if (writer == nullptr)
+        return fail ("cannot write " + options.outputPath);
+    // A 32-bit WAV from JUCE's writer is float when the buffer holds floats.
+    writer->writeFromAudioSampleBuffer (output, 0, totalLength);
+    writer.reset();
+
+    if (! options.stateOut.empty())
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        if (! writeFile (options.stateOut, state.getData(), state.getSize()))
+            return fail ("cannot write " + options.stateOut);
+    }
+
+    std::printf ("rendered %d samples at %.0f Hz, layout %s, into %s\n",
+                 totalLength, input->sampleRate, layout.c_str(), outFile.getFullPathName().toRawUTF8());
+    return 0;
+}
+}
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    std::vector<std::string> args (argv + 1, argv + argc);
+    HostCommandLine options;
+    if (auto error = HostCommandLine::parse (args, options))
+    {
+        std::cerr << "saffrel-host: " << *error << "\n" << HostCommandLine::usage() << std::endl;
+        return 2;
+    }
+
+    return options.command == HostCommandLine::Command::params ? printParameters (options) : render (options);
+}
