@@ -3,7 +3,9 @@
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 
 HostParameter::HostParameter (CorvantaSaffrelAudioProcessor& owner, int indexOfParameter)
-    : processor (owner), index (indexOfParameter)
+    : juce::AudioProcessorParameterWithID (juce::ParameterID { owner.getParameterName (indexOfParameter), 1 },
+                                            owner.getParameterName (indexOfParameter)),
+      processor (owner), index (indexOfParameter)
 {
 }
 
@@ -11,7 +13,6 @@ float HostParameter::getValue() const { return processor.getParameter (index); }
 void HostParameter::setValue (float newValue) { processor.setParameter (index, newValue); }
 float HostParameter::getDefaultValue() const { return processor.getParameterDefaultValue (index); }
 juce::String HostParameter::getName (int maximumStringLength) const { return processor.getParameterName (index).substring (0, maximumStringLength); }
-juce::String HostParameter::getParameterID() const { return processor.getParameterName (index); }
 
 juce::String HostParameter::getText (float value, int maximumStringLength) const
 {

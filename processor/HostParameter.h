@@ -6,7 +6,7 @@ class CorvantaSaffrelAudioProcessor;
 
 // Exposes one of the processor's 45 parameters to the framework's wrappers. The
 // value lives in the processor's programs; this object only forwards to it.
-class HostParameter final : public juce::HostedAudioProcessorParameter
+class HostParameter final : public juce::AudioProcessorParameterWithID
 {
 public:
     HostParameter (CorvantaSaffrelAudioProcessor& owner, int index);
@@ -21,7 +21,6 @@ public:
     int getNumSteps() const override;
     bool isDiscrete() const override;
     bool isBoolean() const override;
-    juce::String getParameterID() const override;
 
 private:
     CorvantaSaffrelAudioProcessor& processor;

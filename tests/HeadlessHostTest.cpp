@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+struct Run
+{
+    int exitCode;
+    juce::StringArray lines;
+};
+
+Run runHost (const juce::StringArray& args)
+{
+    juce::ChildProcess child;
+    juce::StringArray command { SAFFREL_HOST_BINARY };
+    command.addArray (args);
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, {} };
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (30000);
+    return { (int) child.getExitCode(), juce::StringArray::fromLines (output.trimEnd()) };
+}
+}
+
+TEST (HeadlessHost, ParamsPrintsTheTable)
+{
+    const auto run = runHost ({ "params" });
+    ASSERT_EQ (run.exitCode, 0);
+    ASSERT_EQ (run.lines.size(), 45);
+    EXPECT_EQ (run.lines[0], "0\tbypass\t1\t1\tOn");
+    EXPECT_EQ (run.lines[4], "4\tgateThr\t0\t0\tinf");
+    EXPECT_EQ (run.lines[11], "11\tampGain\t0.185000002\t0.185000002\t1.85");
+    EXPECT_EQ (run.lines[27], "27\tmixAxis1\t0.21875\t0.21875\tCap: 44%, Edge: 56%");
+    EXPECT_EQ (run.lines[41], "41\tmicRatio\t0.5\t0.5\tA: 50.00%, B: 50.00%");
+    EXPECT_EQ (run.lines[44], "44\tautoResample\t0\t0\tOff");
+}
+
+TEST (HeadlessHost, TextsFollowSetValuesInOrder)
+{
+    const auto run = runHost ({ "params", "--set", "gateThr=0.5", "--set", "fxSync=1", "--set", "fxSpeed=0.5",
+                                "--set", "inputVol=1.5", "--set", "micPan1=-0.5", "--set", "inputVol=-0.25" });
+    ASSERT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.lines[4], "4\tgateThr\t0\t0.5\t-18.0618");
+    EXPECT_EQ (run.lines[19], "19\tfxSpeed\t0\t0.5\t1/8D");
+    EXPECT_EQ (run.lines[2], "2\tinputVol\t0.5\t-0.25\t-2.50");
+    EXPECT_EQ (run.lines[31], "31\tmicPan1\t0\t-0.5\tL: 150%, R: -50%");
+}
+
+TEST (HeadlessHost, ErrorsGiveOneLineAndNonZeroExit)
+{
+    const juce::StringArray bad[] {
+        { "params", "--set", "noSuchKey=1" },
+        { "params", "--set", "ampGain=loud" },
+        { "params", "--set", "ampGain" },
+        { "render", "/nonexistent/in.wav", "/tmp/out.wav" },
+        { "render", "pluck", "/tmp/out.wav", "--layout", "3x3" },
+        { "render", "pluck", "/tmp/out.wav", "--block", "0" },
+        { "frobnicate" },
+    };
+    for (const auto& args : bad)
+    {
+        const auto run = runHost (args);
+        EXPECT_NE (run.exitCode, 0) << args.joinIntoString (" ");
+        ASSERT_GE (run.lines.size(), 1);
+        EXPECT_TRUE (run.lines[0].startsWith ("saffrel-host: ")) << run.lines[0];
+    }
+}
+
+TEST (HeadlessHost, RenderWritesFloatWavWithTheLayoutsChannels)
+{
+    const auto dir = juce::File::createTempFile ("saffrel-host");
+    dir.createDirectory();
+    struct Case { const char* layout; int channels; };
+    for (auto c : { Case { "1x1", 1 }, Case { "1x2", 2 }, Case { "2x2", 2 } })
+    {
+        const auto out = dir.getChildFile (juce::String ("out-") + c.layout + ".wav");
+        const auto run = runHost ({ "render", "pluck", out.getFullPathName(), "--layout", c.layout, "--block", "100" });
+        ASSERT_EQ (run.exitCode, 0) << run.lines.joinIntoString ("\n");
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_TRUE (reader->usesFloatingPointData);
+        EXPECT_EQ (reader->bitsPerSample, 32u);
+        EXPECT_EQ ((int) reader->numChannels, c.channels);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        // four seconds of phrase and one of tail
+        EXPECT_EQ (reader->lengthInSamples, 5 * 48000);
+    }
+    dir.deleteRecursively();
+}

@@ -1,0 +1,171 @@
+#include "processor/CorvantaSaffrelAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+
+TEST (Lifecycle, RampLengthsAndScratchSizesByRateAndBlock)
+{
+    struct Case { double rate; int block; int ramp; int input; int oversampled; float crossfade; };
+    const Case cases[] {
+        { 22050.0, 512, 1024, 16384, 32768, 551.0f },
+        { 34049.0, 512, 1024, 16384, 32768, 851.0f },
+        { 34050.0, 512, 2048, 16384, 32768, 851.0f },
+        { 44100.0, 512, 2048, 16384, 32768, 1102.0f },
+        { 68000.0, 64, 4096, 16384, 32768, 1700.0f },
+        { 96000.0, 20000, 4096, 20000, 40000, 2400.0f },
+        { 136000.0, 512, 8192, 16384, 32768, 3400.0f },
+        { 192000.0, 16384, 8192, 16384, 32768, 4800.0f },
+    };
+
+    CorvantaSaffrelAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        processor.prepareToPlay (c.rate, c.block);
+        EXPECT_EQ (processor.getRampLength(), c.ramp) << c.rate;
+        EXPECT_EQ (processor.getScratchInputSize(), c.input) << c.rate;
+        EXPECT_EQ (processor.getScratchOversampledSize(), c.oversampled) << c.rate;
+        EXPECT_EQ (processor.getAmpCrossfadeLength(), c.crossfade) << c.rate;
+        EXPECT_FLOAT_EQ (processor.getBlockDuration(), (float) c.block / (float) c.rate);
+        // The meter halves every half second.
+        EXPECT_NEAR (std::pow ((double) processor.getMeterDecay(), 0.5 * c.rate), 0.5, 1.0e-3);
+    }
+
+    processor.releaseResources();
+    EXPECT_EQ (processor.getInputMeterLevel(), 0.0f);
+}
+
+TEST (Lifecycle, PrepareAppliesEveryParameterWithoutGlides)
+{
+    CorvantaSaffrelAudioProcessor processor;
+    processor.setParameter (inputVol, 0.25f);
+    processor.setParameter (outputVol, 1.0f);
+    processor.setParameter (ampGain, 0.9f);
+    processor.prepareToPlay (48000.0, 256);
+
+    for (int i : { (int) inputVol, (int) outputVol, (int) ampGain, (int) gateThr, (int) autoResample, (int) limiterOn })
+        EXPECT_EQ (processor.getPreviousValue (i), processor.getLiveValue (i)) << i;
+
+    // No glide is pending: a constant input comes out at the new gains at once.
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    processor.setParameter (cabIrType, 0.0f);
+    buffer.clear();
+    for (int i = 0; i < 256; ++i)
+        buffer.setSample (0, i, 0.1f);
+    processor.processBlock (buffer, midi);
+    // input 0.1 x input gain 0.5 x gate stage 2 x output gain 1, before the amplifier models land
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.1f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 255), 0.1f);
+}
+
+TEST (Lifecycle, HousekeepingFollowsTheImpulseResponsePath)
+{
+    CorvantaSaffrelAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    EXPECT_FALSE (processor.isUserIrActive());
+
+    processor.setIrPath ("/nowhere/room.wav");
+    processor.runHousekeeping();
+    EXPECT_TRUE (processor.isUserIrActive());
+    EXPECT_EQ (processor.getLoadedIrPath(), "/nowhere/room.wav");
+
+    // Only the resampling switch changed: the same path is taken again.
+    processor.setParameter (autoResample, 1.0f);
+    EXPECT_NE (processor.getPreviousValue (autoResample), 1.0f);
+    processor.runHousekeeping();
+    EXPECT_EQ (processor.getPreviousValue (autoResample), 1.0f);
+
+    processor.setIrPath ({});
+    processor.runHousekeeping();
+    EXPECT_FALSE (processor.isUserIrActive());
+    EXPECT_TRUE (processor.getLoadedIrPath().isEmpty());
+}
+
+TEST (Lifecycle, CabinetMarkIsClearedByTheTimerWhetherOrNotASlotIsOn)
+{
+    CorvantaSaffrelAudioProcessor processor;
+    processor.setParameter (cabOn1, 0.0f);
+    processor.setParameter (cabOn2, 0.0f);
+    processor.runHousekeeping();
+    processor.setParameter (micDistance1, 0.4f);
+    EXPECT_TRUE (processor.isCabinetDirty());
+    processor.runHousekeeping();
+    EXPECT_FALSE (processor.isCabinetDirty());
+
+    processor.setParameter (cabOn1, 1.0f);
+    EXPECT_TRUE (processor.isCabinetDirty());
+}
+
+TEST (Lifecycle, HostNamesAndAnswers)
+{
+    CorvantaSaffrelAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Corvanta Saffrel");
+    EXPECT_EQ (processor.getInputChannelName (0), "1");
+    EXPECT_EQ (processor.getOutputChannelName (1), "2");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.silenceInProducesSilenceOut());
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "Clean Reverb");
+
+    struct Layout { int ins, outs; bool supported; };
+    for (auto l : { Layout { 2, 2, true }, Layout { 1, 2, true }, Layout { 1, 1, true },
+                    Layout { 2, 1, false }, Layout { 0, 2, false }, Layout { 6, 6, false } })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (l.ins));
+        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (l.outs));
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), l.supported) << l.ins << "x" << l.outs;
+    }
+}
+
+// One thread automates parameters while another runs blocks: nothing tears,
+// nothing turns into NaN, and every value set last is the value read back.
+TEST (Lifecycle, ParametersSetWhileBlocksRun)
+{
+    CorvantaSaffrelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    std::atomic<bool> running { true };
+    std::atomic<bool> finite { true };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        float phase = 0.0f;
+        while (running.load())
+        {
+            for (int i = 0; i < 128; ++i, phase += 0.03f)
+                buffer.setSample (0, i, std::sin (phase)), buffer.setSample (1, i, std::cos (phase));
+            processor.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 128; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        finite = false;
+        }
+    });
+
+    std::mt19937 random (7);
+    std::uniform_int_distribution<int> index (0, 44);
+    std::uniform_real_distribution<float> value (0.0f, 1.0f);
+    for (int n = 0; n < 200000; ++n)
+    {
+        const int i = index (random);
+        if (i == bypass)
+            continue;
+        processor.setParameter (i, value (random));
+        if (n % 5000 == 0)
+            processor.runHousekeeping();
+    }
+    processor.setParameter (ampGain, 0.42f);
+
+    running = false;
+    audio.join();
+    EXPECT_TRUE (finite.load());
+    EXPECT_EQ (processor.getParameter (ampGain), 0.42f);
+    EXPECT_EQ (processor.getLiveValue (ampGain), 0.42f);
+}

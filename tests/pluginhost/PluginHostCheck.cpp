@@ -1,0 +1,176 @@
+// Loads the plug-in through JUCE's hosting and checks what a DAW sees:
+// its names, layouts, parameters, audio and state.
+
+#include "processor/ParamIndex.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+int failures = 0;
+
+void check (bool condition, const juce::String& what)
+{
+    if (! condition)
+    {
+        ++failures;
+        std::cerr << "FAILED: " << what << std::endl;
+    }
+}
+
+std::unique_ptr<juce::AudioPluginInstance> create (juce::AudioPluginFormat& format,
+                                                   const juce::PluginDescription& description)
+{
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    check (instance != nullptr, "creating an instance: " + error);
+    return instance;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64) == name)
+            return p;
+    return nullptr;
+}
+
+// JUCE's LV2 wrapper publishes the default layout only; VST3 negotiates all three.
+void checkLayoutsAndAudio (juce::AudioPluginInstance& plugin, bool fixedLayout)
+{
+    struct Layout { int ins, outs; bool supported; };
+    for (auto layout : { Layout { 2, 2, true }, Layout { 1, 2, ! fixedLayout }, Layout { 1, 1, ! fixedLayout }, Layout { 2, 1, false } })
+    {
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (layout.ins));
+        buses.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (layout.outs));
+        const bool accepted = plugin.setBusesLayout (buses);
+        const juce::String name = juce::String (layout.ins) + "x" + juce::String (layout.outs);
+        check (accepted == layout.supported, "layout " + name + " accepted: " + juce::String ((int) accepted));
+        if (! accepted)
+            continue;
+
+        plugin.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (juce::jmax (layout.ins, layout.outs), 512);
+        juce::MidiBuffer midi;
+        double energy = 0.0;
+        bool finite = true;
+        for (int block = 0; block < 20; ++block)
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, c < layout.ins ? 0.3f * std::sin (0.05f * (float) (block * 512 + i)) : 0.0f);
+            plugin.processBlock (buffer, midi);
+            for (int c = 0; c < layout.outs; ++c)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const float s = buffer.getSample (c, i);
+                    finite = finite && std::isfinite (s);
+                    energy += (double) s * s;
+                }
+        }
+        plugin.releaseResources();
+        check (finite, "finite output in layout " + name);
+        check (energy > 0.0, "audible output in layout " + name);
+    }
+}
+
+void checkParameters (juce::AudioPluginInstance& plugin)
+{
+    // The wrappers may add their own bypass and program parameters after ours.
+    const auto& parameters = plugin.getParameters();
+    check (parameters.size() >= 45 && parameters.size() <= 47, "45 parameters of ours, found " + juce::String (parameters.size()));
+    for (const auto& spec : parameterSpecs)
+    {
+        const juce::String name (spec.key.data(), spec.key.size());
+        bool found = false;
+        if (auto* p = findParameter (plugin, name))
+        {
+            found = true;
+            check (std::abs (p->getDefaultValue() - spec.defaultValue) < 1.0e-5f,
+                   "default of " + name + ": " + juce::String (p->getDefaultValue()));
+            check (std::abs (p->getValue() - spec.defaultValue) < 1.0e-5f,
+                   "value of " + name + ": " + juce::String (p->getValue()));
+        }
+        check (found, "parameter " + name);
+    }
+}
+
+void checkStateRoundTrip (juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+{
+    auto first = create (format, description);
+    auto second = create (format, description);
+    if (first == nullptr || second == nullptr)
+        return;
+
+    auto* gain = findParameter (*first, "ampGain");
+    auto* restored = findParameter (*second, "ampGain");
+    check (gain != nullptr && restored != nullptr, "ampGain found for the state round trip");
+    if (gain == nullptr || restored == nullptr)
+        return;
+    gain->setValueNotifyingHost (0.75f);
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    check (state.getSize() > 0, "state is not empty");
+
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    check (std::abs (restored->getValue() - 0.75f) < 1.0e-4f,
+           "state round trip of ampGain: " + juce::String (restored->getValue()));
+}
+}
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    if (argc < 3)
+    {
+        std::cerr << "usage: saffrel-plugin-check vst3 BUNDLE | lv2 BUNDLE_DIR URI" << std::endl;
+        return 2;
+    }
+
+    const juce::String kind (argv[1]);
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::String identifier (argv[2]);
+
+    if (kind == "vst3")
+    {
+        // The build knows the library's folder inside the bundle; hosts load the bundle.
+        auto bundle = juce::File (identifier);
+        while (bundle.exists() && ! bundle.hasFileExtension ("vst3") && bundle != bundle.getParentDirectory())
+            bundle = bundle.getParentDirectory();
+        identifier = bundle.getFullPathName();
+        format = std::make_unique<juce::VST3PluginFormat>();
+    }
+    else
+    {
+        format = std::make_unique<juce::LV2PluginFormat>();
+        // lilv searches folders that hold bundles, not a bundle itself.
+        format->searchPathsForPlugins (juce::FileSearchPath (juce::File (identifier).getParentDirectory().getFullPathName()), false, false);
+        identifier = argc > 3 ? argv[3] : "";
+    }
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    format->findAllTypesForFile (found, identifier);
+    check (found.size() == 1, "one plug-in in " + identifier + ", found " + juce::String (found.size()));
+    if (found.isEmpty())
+        return 1;
+
+    const auto& description = *found[0];
+    check (description.name == "Corvanta Saffrel", "name: " + description.name);
+    check (description.manufacturerName == "Orvane", "manufacturer: " + description.manufacturerName);
+    check (! description.isInstrument, "an effect, not an instrument");
+
+    if (auto plugin = create (*format, description))
+    {
+        checkParameters (*plugin);
+        checkLayoutsAndAudio (*plugin, kind == "lv2");
+    }
+    checkStateRoundTrip (*format, description);
+
+    std::cout << (failures == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed") << std::endl;
+    return failures == 0 ? 0 : 1;
+}
