@@ -40,6 +40,13 @@ CorvantaSaffrelAudioProcessor::CorvantaSaffrelAudioProcessor()
     cabinetDirtyFlag.store (false);
     userIrActive.store (false);
 
+    for (auto& filter : oversamplers)
+    {
+        filter.setSampleRate (static_cast<float> (currentSampleRate));
+        filter.clearState();
+        filter.setMode (1.0f);
+    }
+
     hostIsBigEndian = machineIsBigEndian();
 
     startTimer (housekeepingIntervalMs);
@@ -285,12 +292,14 @@ void CorvantaSaffrelAudioProcessor::prepareToPlay (double sampleRate, int sample
     meterDecay = std::pow (0.5f, 1.0f / (meterHalfLifeSeconds * static_cast<float> (sampleRate)));
     inputMeterLevel.store (0.0f);
 
+    for (auto& filter : oversamplers)
+        filter.setSampleRate (static_cast<float> (2.0 * sampleRate));
+
+    setAmpSampleRates (sampleRate);
+
     ampCrossfadeLength = std::floor (crossfadeSeconds * static_cast<float> (sampleRate));
 
-    if (auto* host = getPlayHead())
-        if (auto position = host->getPosition())
-            if (auto bpm = position->getBpm())
-                tempoBpm = static_cast<float> (*bpm);
+    readHostTempo();
 
     blockDuration = static_cast<float> (samplesPerBlock) / static_cast<float> (sampleRate);
 
@@ -303,7 +312,39 @@ void CorvantaSaffrelAudioProcessor::syncModulesFromParameters()
         applyPrevious (i);
     inputRamp.jumpTo (2.0f * liveValues[ParamIndex::inputVol].load());
 
-    for (int i = ParamIndex::gateOn; i <= ParamIndex::fxDepth; ++i)
+    for (int i = ParamIndex::gateOn; i <= ParamIndex::gateDec; ++i)
+        applyPrevious (i);
+
+    applyPrevious (ParamIndex::hiq);
+    if (previousValues[ParamIndex::hiq].load() > 0.0f)
+    {
+        for (auto& filter : oversamplers)
+        {
+            filter.clearState();
+            filter.setSampleRate (static_cast<float> (2.0 * currentSampleRate));
+            filter.updateCoefficients();
+        }
+        setAmpSampleRates (2.0 * currentSampleRate);
+    }
+    else
+    {
+        setAmpSampleRates (currentSampleRate);
+    }
+
+    if (liveValues[ParamIndex::ampOn].load() > 0.0f)
+        targetAmp = { truncateToInt16 (std::ceil (2.0f * liveValues[ParamIndex::ampType].load())),
+                      truncateToInt16 (std::ceil (liveValues[ParamIndex::ampChannel].load())) };
+    else
+        targetAmp = AmpModelId::none();
+
+    if (targetAmp.namesModel())
+        activateAmpModel (targetAmp.type + 1, targetAmp.channel + 1);
+    else
+        copyAmpEntries();
+    ampFading = false;
+    currentAmp = incomingAmp = targetAmp;
+
+    for (int i = ParamIndex::fxOn; i <= ParamIndex::fxDepth; ++i)
         applyPrevious (i);
 
     for (int i = ParamIndex::cabIrType; i <= ParamIndex::micRatio; ++i)
@@ -366,72 +407,90 @@ void CorvantaSaffrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
     const int numSamples = buffer.getNumSamples();
-    const bool stereoInput = numInputs > 1;
-    const bool stereoOutput = numOutputs > 1;
+    const bool twoChannels = buffer.getNumChannels() > 1;
 
+    // Power switch off, or not prepared: the audio passes unprocessed.
     if (liveValues[ParamIndex::bypass].load() == 0.0f || inputCopyL == nullptr)
     {
         decayMeter (numSamples);
         if (numInputs == 1 && numOutputs > 1)
-            for (int c = 1; c < numOutputs; ++c)
+            for (int c = 1; c < juce::jmin (numOutputs, buffer.getNumChannels()); ++c)
                 buffer.copyFrom (c, 0, buffer, 0, 0, numSamples);
         return;
     }
 
     float* left = buffer.getWritePointer (0);
-    float* right = (stereoInput || stereoOutput) && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    float* right = twoChannels ? buffer.getWritePointer (1) : nullptr;
+
+    readHostTempo();
 
     // A host block longer than the scratch buffers runs in pieces that fit.
     for (int start = 0; start < numSamples; start += scratchInputSize)
     {
-        const int length = juce::jmin (scratchInputSize, numSamples - start);
-        processSegment (left + start, right != nullptr ? right + start : nullptr, length,
-                        stereoInput && right != nullptr, stereoOutput && right != nullptr);
+        Segment segment { left + start, right != nullptr ? right + start : nullptr,
+                          juce::jmin (scratchInputSize, numSamples - start),
+                          numInputs > 1 && twoChannels, numOutputs > 1 && twoChannels, false };
+        processSegment (segment);
     }
 }
 
-void CorvantaSaffrelAudioProcessor::processSegment (float* left, float* right, int n, bool stereoInput, bool stereoOutput)
+void CorvantaSaffrelAudioProcessor::processSegment (Segment& s)
 {
-    // Input mode.
-    bool stereoPath = false;
+    applyInputMode (s);
+    applyInputGainAndMeter (s);
+    runGate (s);
+    runAmplifier (s);
+    runEffects (s);
+    runCabinetAndUserIr (s);
+    applyOutputGainAndClip (s);
+    runLimiter (s);
+}
+
+void CorvantaSaffrelAudioProcessor::applyInputMode (Segment& s)
+{
+    const int n = s.numSamples;
+    s.stereoPath = false;
     switch (truncateToInt16 (std::ceil (3.0f * liveValues[ParamIndex::inChannel].load())))
     {
         case 1:
-            if (stereoInput) std::copy (right, right + n, left);
-            else std::fill (left, left + n, 0.0f);
+            if (s.stereoInput) std::copy (s.right, s.right + n, s.left);
+            else std::fill (s.left, s.left + n, 0.0f);
             break;
         case 2:
-            if (stereoInput)
+            if (s.stereoInput)
                 for (int i = 0; i < n; ++i)
-                    left[i] = (left[i] + right[i]) * 0.5f;
+                    s.left[i] = (s.left[i] + s.right[i]) * 0.5f;
             break;
         case 3:
-            stereoPath = stereoInput;
+            s.stereoPath = s.stereoInput;
             break;
         default:
             break;
     }
-    applyPrevious (ParamIndex::inChannel);
     applyPrevious (ParamIndex::bypass);
+    applyPrevious (ParamIndex::inChannel);
+}
 
-    // Input gain and meter.
+void CorvantaSaffrelAudioProcessor::applyInputGainAndMeter (Segment& s)
+{
     inputRamp.restartIfPending (2.0f * previousValues[ParamIndex::inputVol].load());
+
     float level = inputMeterLevel.load (std::memory_order_relaxed);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < s.numSamples; ++i)
     {
         const float gain = inputRamp.next();
-        left[i] *= gain;
-        float m = std::abs (left[i]);
-        if (stereoOutput)
+        s.left[i] *= gain;
+        float m = std::abs (s.left[i]);
+        if (s.stereoOutput)
         {
-            if (stereoPath)
+            if (s.stereoPath)
             {
-                right[i] *= gain;
-                m = std::max (m, std::abs (right[i]));
+                s.right[i] *= gain;
+                m = std::max (m, std::abs (s.right[i]));
             }
             else
             {
-                right[i] = 0.0f;
+                s.right[i] = 0.0f;
             }
         }
         m = std::min (m, 1.0f);
@@ -445,32 +504,255 @@ void CorvantaSaffrelAudioProcessor::processSegment (float* left, float* right, i
         }
     }
     inputMeterLevel.store (level, std::memory_order_relaxed);
+}
 
-    // Gate stage, then its fixed gain of 2.
-    for (int i = 0; i < n; ++i)
-        left[i] *= 2.0f;
-    if (stereoPath)
-        for (int i = 0; i < n; ++i)
-            right[i] *= 2.0f;
+void CorvantaSaffrelAudioProcessor::runGate (Segment& s)
+{
+    for (int i = 0; i < s.numSamples; ++i)
+        s.left[i] *= 2.0f;
+    if (s.stereoPath)
+        for (int i = 0; i < s.numSamples; ++i)
+            s.right[i] *= 2.0f;
+}
 
-    // Cabinet: a stereo cabinet makes the mono path stereo before it runs.
-    if (! stereoPath && previousValues[ParamIndex::cabIrType].load() > 0.0f && stereoOutput)
+AmpModelBase* CorvantaSaffrelAudioProcessor::modelFor (AmpModelId id) const noexcept
+{
+    return id.namesModel() ? ampModels[(size_t) id.ampModelCode()] : nullptr;
+}
+
+void CorvantaSaffrelAudioProcessor::copyAmpEntries() noexcept
+{
+    for (int i = ParamIndex::ampOn; i <= ParamIndex::ampMaster; ++i)
+        applyPrevious (i);
+}
+
+void CorvantaSaffrelAudioProcessor::setAmpSampleRates (double rate)
+{
+    for (auto* model : ampModels)
+        if (model != nullptr)
+            model->setSampleRate (static_cast<float> (rate));
+}
+
+void CorvantaSaffrelAudioProcessor::activateAmpModel (int type, int channel)
+{
+    const AmpModelId id { static_cast<std::int16_t> (type - 1), static_cast<std::int16_t> (channel - 1) };
+    if (auto* model = modelFor (id))
     {
-        std::copy (left, left + n, right);
-        stereoPath = true;
+        model->reset();
+        for (int k = 0; k < 6; ++k)
+            model->setKnob (static_cast<AmpKnob> (k), liveValues[(size_t) (ParamIndex::ampGain + k)].load());
+        model->on = liveValues[ParamIndex::ampOn].load() == 1.0f;
+        model->updateCoefficients();
+    }
+    copyAmpEntries();
+}
+
+void CorvantaSaffrelAudioProcessor::applyTwiceRateSwitch()
+{
+    if (! isChanged (ParamIndex::hiq))
+        return;
+
+    applyPrevious (ParamIndex::hiq);
+    const bool twiceRate = previousValues[ParamIndex::hiq].load() > 0.0f;
+    if (twiceRate)
+    {
+        for (auto& filter : oversamplers)
+        {
+            filter.clearState();
+            filter.setSampleRate (static_cast<float> (2.0 * currentSampleRate));
+            filter.updateCoefficients();
+        }
+    }
+    setAmpSampleRates (twiceRate ? 2.0 * currentSampleRate : currentSampleRate);
+
+    if (currentAmp.namesModel())
+        activateAmpModel (currentAmp.type + 1, currentAmp.channel + 1);
+    else
+        copyAmpEntries();
+}
+
+void CorvantaSaffrelAudioProcessor::applyAmpKnobChanges()
+{
+    auto* model = modelFor (currentAmp);
+    if (! currentAmp.namesModel())
+        return;
+
+    if (isChanged (ParamIndex::ampOn))
+    {
+        applyPrevious (ParamIndex::ampOn);
+        if (model != nullptr)
+            model->on = previousValues[ParamIndex::ampOn].load() == 1.0f;
     }
 
-    // Output gain and clip detection.
-    outputRamp.restartIfPending (previousValues[ParamIndex::outputVol].load());
+    for (int k = 0; k < 6; ++k)
+    {
+        const int index = ParamIndex::ampGain + k;
+        if (! isChanged (index))
+            continue;
+        applyPrevious (index);
+        if (model != nullptr)
+        {
+            const auto knob = static_cast<AmpKnob> (k);
+            model->setKnob (knob, previousValues[(size_t) index].load());
+            model->updateForKnob (knob);
+        }
+    }
+}
+
+void CorvantaSaffrelAudioProcessor::runModel (AmpModelBase& model, float* left, float* right, int n, bool stereo,
+                                              OversamplingFilter& up, OversamplingFilter& down)
+{
+    if (previousValues[ParamIndex::hiq].load() <= 0.0f)
+    {
+        if (stereo) model.processStereo (left, right, n);
+        else        model.processMono (left, n);
+        return;
+    }
+
+    // Twice the rate: zero stuffing with a gain of 2, then every second output.
+    float* upL = oversampledL.get();
+    float* upR = oversampledR.get();
     for (int i = 0; i < n; ++i)
     {
-        const float gain = outputRamp.next();
-        left[i] *= gain;
-        bool clipped = std::abs (left[i]) > 1.0f;
-        if (stereoPath)
+        upL[2 * i]     = static_cast<float> (up.processLeft (2.0 * left[i]));
+        upL[2 * i + 1] = static_cast<float> (up.processLeft (0.0));
+    }
+    if (stereo)
+        for (int i = 0; i < n; ++i)
         {
-            right[i] *= gain;
-            clipped = clipped || std::abs (right[i]) > 1.0f;
+            upR[2 * i]     = static_cast<float> (up.processRight (2.0 * right[i]));
+            upR[2 * i + 1] = static_cast<float> (up.processRight (0.0));
+        }
+
+    if (stereo) model.processStereo (upL, upR, 2 * n);
+    else        model.processMono (upL, 2 * n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = static_cast<float> (down.processLeft (upL[2 * i]));
+        down.processLeft (upL[2 * i + 1]);
+    }
+    if (stereo)
+        for (int i = 0; i < n; ++i)
+        {
+            right[i] = static_cast<float> (down.processRight (upR[2 * i]));
+            down.processRight (upR[2 * i + 1]);
+        }
+}
+
+void CorvantaSaffrelAudioProcessor::runAmplifier (Segment& s)
+{
+    const int n = s.numSamples;
+    applyTwiceRateSwitch();
+
+    std::copy (s.left, s.left + n, inputCopyL.get());
+    if (s.stereoOutput) std::copy (s.right, s.right + n, inputCopyR.get());
+    else                std::copy (s.left, s.left + n, inputCopyR.get());
+
+    applyAmpKnobChanges();
+    if (auto* model = modelFor (currentAmp))
+        runModel (*model, s.left, s.right, n, s.stereoPath, oversamplers[0], oversamplers[1]);
+
+    // The target follows the switches; a selector beyond its range keeps its value.
+    if (liveValues[ParamIndex::ampOn].load() > 0.0f)
+    {
+        const auto t = truncateToInt16 (std::ceil (2.0f * liveValues[ParamIndex::ampType].load()));
+        const auto c = truncateToInt16 (std::ceil (liveValues[ParamIndex::ampChannel].load()));
+        if (t >= 0 && t <= 2) targetAmp.type = t;
+        if (c == 0 || c == 1) targetAmp.channel = c;
+    }
+    else
+    {
+        targetAmp = AmpModelId::none();
+    }
+
+    if (! (targetAmp == incomingAmp))
+    {
+        ampFadeGain = 1.0f;
+        ampFadeStep = ampCrossfadeLength >= 1.0f ? -1.0f / ampCrossfadeLength : -1.0f;
+        ampFading = true;
+    }
+
+    if (ampFading)
+        runAmpCrossfade (s);
+}
+
+void CorvantaSaffrelAudioProcessor::runAmpCrossfade (Segment& s)
+{
+    const int n = s.numSamples;
+    if (! (incomingAmp == targetAmp))
+    {
+        if (targetAmp.namesModel())
+            activateAmpModel (targetAmp.type + 1, targetAmp.channel + 1);
+        else
+            copyAmpEntries();
+        incomingAmp = targetAmp;
+    }
+
+    if (auto* model = modelFor (incomingAmp))
+        runModel (*model, inputCopyL.get(), inputCopyR.get(), n, s.stereoPath, oversamplers[2], oversamplers[3]);
+
+    constexpr float silentGain = 1.0e-15f;
+    for (int i = 0; i < n; ++i)
+    {
+        if (ampFadeGain > silentGain)
+        {
+            ampFadeGain += ampFadeStep;
+            if (ampFadeGain <= silentGain)
+                ampFadeGain = 0.0f;
+        }
+        s.left[i] = ampFadeGain * s.left[i] + (1.0f - ampFadeGain) * inputCopyL[i];
+        if (s.stereoOutput)
+            s.right[i] = ampFadeGain * s.right[i] + (1.0f - ampFadeGain) * inputCopyR[i];
+    }
+
+    // The incoming model takes over at the end of the block in which the fade ended.
+    if (ampFadeGain <= silentGain)
+    {
+        ampFading = false;
+        currentAmp = incomingAmp;
+    }
+}
+
+void CorvantaSaffrelAudioProcessor::readHostTempo()
+{
+    if (auto* host = getPlayHead())
+        if (auto position = host->getPosition())
+            if (auto bpm = position->getBpm())
+            {
+                // A tempo of 0 or below would stop the tremolo's clock: keep the last good one.
+                const auto tempo = static_cast<float> (*bpm);
+                if (tempo > 0.0f && tempo != tempoBpm)
+                    tempoBpm = tempo;
+            }
+}
+
+void CorvantaSaffrelAudioProcessor::runEffects (Segment&)
+{
+}
+
+void CorvantaSaffrelAudioProcessor::runCabinetAndUserIr (Segment& s)
+{
+    // A stereo cabinet makes the mono path stereo before it runs.
+    if (! s.stereoPath && previousValues[ParamIndex::cabIrType].load() > 0.0f && s.stereoOutput)
+    {
+        std::copy (s.left, s.left + s.numSamples, s.right);
+        s.stereoPath = true;
+    }
+}
+
+void CorvantaSaffrelAudioProcessor::applyOutputGainAndClip (Segment& s)
+{
+    outputRamp.restartIfPending (previousValues[ParamIndex::outputVol].load());
+    for (int i = 0; i < s.numSamples; ++i)
+    {
+        const float gain = outputRamp.next();
+        s.left[i] *= gain;
+        bool clipped = std::abs (s.left[i]) > 1.0f;
+        if (s.stereoPath)
+        {
+            s.right[i] *= gain;
+            clipped = clipped || std::abs (s.right[i]) > 1.0f;
         }
         if (clipped)
             clipTimer = 0.0f;
@@ -485,10 +767,12 @@ void CorvantaSaffrelAudioProcessor::processSegment (float* left, float* right, i
     }
     else
         clipLedLevel.store (0.0f, std::memory_order_relaxed);
+}
 
-    // Limiter stage; a mono path reaches both outputs.
-    if (! stereoPath && stereoOutput)
-        std::copy (left, left + n, right);
+void CorvantaSaffrelAudioProcessor::runLimiter (Segment& s)
+{
+    if (! s.stereoPath && s.stereoOutput)
+        std::copy (s.left, s.left + s.numSamples, s.right);
 }
 
 //==============================================================================

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/amps/AmpModelBase.h"
+#include "dsp/filters/OversamplingFilter.h"
+#include "processor/AmpModelId.h"
 #include "processor/EndianSwap.h"
 #include "processor/GainRamp.h"
 #include "processor/ParamIndex.h"
@@ -102,6 +105,15 @@ public:
     bool isUserIrActive() const noexcept { return userIrActive.load(); }
     bool isCabinetDirty() const noexcept { return cabinetDirtyFlag.load(); }
 
+    // Makes the named model (type 1 to 3, channel 1 to 2) ready to run from the live values.
+    void activateAmpModel (int type, int channel);
+
+    AmpModelId getCurrentAmp() const noexcept { return currentAmp; }
+    AmpModelId getIncomingAmp() const noexcept { return incomingAmp; }
+    bool isAmpFading() const noexcept { return ampFading; }
+    float getAmpFadeGain() const noexcept { return ampFadeGain; }
+    float getClipTimer() const noexcept { return clipTimer; }
+
     // The housekeeping tick, public so that a host without a message loop can drive it.
     void runHousekeeping() { timerCallback(); }
 
@@ -128,9 +140,37 @@ private:
     void syncModulesFromParameters();
     void clearChangeFlags();
 
-    // One piece of a host block, at most the scratch size long.
-    void processSegment (float* left, float* right, int numSamples, bool stereoInput, bool stereoOutput);
+    // The channels of one piece of a host block, at most the scratch size long.
+    struct Segment
+    {
+        float* left;
+        float* right;       // null with a single output and input
+        int numSamples;
+        bool stereoInput;
+        bool stereoOutput;
+        bool stereoPath;
+    };
+
+    void processSegment (Segment&);
+    void applyInputMode (Segment&);
+    void applyInputGainAndMeter (Segment&);
+    void runGate (Segment&);
+    void runAmplifier (Segment&);
+    void applyAmpKnobChanges();
+    void applyTwiceRateSwitch();
+    void runModel (AmpModelBase&, float* left, float* right, int n, bool stereo,
+                   OversamplingFilter& up, OversamplingFilter& down);
+    void runAmpCrossfade (Segment&);
+    void runEffects (Segment&);
+    void runCabinetAndUserIr (Segment&);
+    void applyOutputGainAndClip (Segment&);
+    void runLimiter (Segment&);
     void decayMeter (int numSamples) noexcept;
+    void readHostTempo();
+
+    AmpModelBase* modelFor (AmpModelId id) const noexcept;
+    void setAmpSampleRates (double rate);
+    void copyAmpEntries() noexcept;
 
     bool isChanged (int index) const noexcept;
     void applyPrevious (int index) noexcept { previousValues[(size_t) index].store (liveValues[(size_t) index].load()); }
@@ -148,11 +188,21 @@ private:
     float meterDecay = 1.0f;
     std::atomic<float> inputMeterLevel { 0.0f };
 
+    std::array<OversamplingFilter, 4> oversamplers;
+
     std::unique_ptr<float[]> inputCopyL, inputCopyR, oversampledL, oversampledR;
     int scratchInputSize = 0;
     int scratchOversampledSize = 0;
 
+    // Indexed by ampModelCode; a null entry passes the signal unchanged.
+    std::array<AmpModelBase*, 9> ampModels {};
+
+    AmpModelId incomingAmp, currentAmp, targetAmp;
+    bool ampFading = false;
+    float ampFadeGain = 1.0f;
+    float ampFadeStep = 0.0f;
     float ampCrossfadeLength = 0.0f;
+
     float tempoBpm = 120.0f;
 
     std::atomic<bool> cabinetDirtyFlag { false };

@@ -1,0 +1,191 @@
+#include "tests/ChainHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// With the amplifier off, the chain's gains multiply to one at the defaults:
+// input 2 x 0.5, the gate stage's 2, output 0.5.
+void amplifierOff (CorvantaSaffrelAudioProcessor& p)
+{
+    p.setParameter (ampOn, 0.0f);
+    p.setParameter (fxOn, 0.0f);
+    p.setParameter (cabOn1, 0.0f);
+    p.setParameter (cabOn2, 0.0f);
+}
+}
+
+TEST (Chain, PowerSwitchOffPassesAudioAndCopiesASingleInput)
+{
+    ChainHarness h (1, 2);
+    h.processor.setParameter (bypass, 0.0f);
+    h.prepare (44100.0, 441);
+    std::vector<float> in (441);
+    for (int i = 0; i < 441; ++i)
+        in[(size_t) i] = std::sin (0.1f * (float) i) * 1.7f;
+
+    const auto out = h.process (in);
+    EXPECT_EQ (out[0], in);
+    EXPECT_EQ (out[1], in);
+}
+
+TEST (Chain, MeterHalvesEveryHalfSecondAlsoWhilePoweredOff)
+{
+    for (float power : { 1.0f, 0.0f })
+    {
+        ChainHarness h (1, 1);
+        amplifierOff (h.processor);
+        h.prepare (48000.0, 480);
+        h.process (ChainHarness::constant (480, 0.0f));
+        auto impulse = ChainHarness::constant (480, 0.0f);
+        impulse[479] = 0.8f;
+        h.process (impulse);
+        EXPECT_FLOAT_EQ (h.processor.getInputMeterLevel(), 0.8f);
+
+        h.processor.setParameter (bypass, power);
+        for (int b = 0; b < 50; ++b)
+            h.process (ChainHarness::constant (480, 0.0f));
+        // single-precision decay factor, applied 24000 times
+        EXPECT_NEAR (h.processor.getInputMeterLevel(), 0.4f, 1.0e-3f) << power;
+    }
+}
+
+TEST (Chain, InputModes)
+{
+    struct Case { float mode; int ins; float expectLeft; float expectRight; };
+    // Left input 0.25, right input 0.5 (when there is one); stereo output.
+    const Case cases[] {
+        { 0.0f, 2, 0.25f, 0.25f },            // Input L, mono path copied to R at the end
+        { 0.2f, 2, 0.5f, 0.5f },              // Input R
+        { 0.2f, 1, 0.0f, 0.0f },              // Input R of a single input: silence
+        { 0.5f, 2, 0.375f, 0.375f },          // Sum L + R
+        { 0.5f, 1, 0.25f, 0.25f },            // Sum of a single input: unchanged
+        { 1.0f, 2, 0.25f, 0.5f },             // Stereo
+        { 1.0f, 1, 0.25f, 0.25f },            // Stereo with a single input runs mono
+    };
+
+    for (const auto& c : cases)
+    {
+        ChainHarness h (c.ins, 2);
+        amplifierOff (h.processor);
+        h.processor.setParameter (inChannel, c.mode);
+        h.prepare (44100.0, 64);
+        const auto out = h.process (ChainHarness::constant (64, 0.25f), c.ins > 1 ? ChainHarness::constant (64, 0.5f) : std::vector<float> {});
+        EXPECT_FLOAT_EQ (out[0][63], c.expectLeft) << c.mode << " " << c.ins;
+        EXPECT_FLOAT_EQ (out[1][63], c.expectRight) << c.mode << " " << c.ins;
+    }
+}
+
+TEST (Chain, GainGlidesReachTheirTargetsAfterTheRampLength)
+{
+    ChainHarness h (1, 1);
+    amplifierOff (h.processor);
+    h.prepare (44100.0, 1024);
+
+    h.processor.setParameter (inputVol, 1.0f);     // input gain 1 -> 2 over 2048 samples
+    const auto first = h.process (ChainHarness::constant (1024, 0.25f));
+    const auto second = h.process (ChainHarness::constant (1024, 0.25f));
+    EXPECT_NEAR (first[0][0], 0.25f * (1.0f + 1.0f / 2048.0f), 1.0e-6f);
+    EXPECT_NEAR (first[0][1023], 0.25f * 1.5f, 1.0e-5f);
+    EXPECT_NEAR (second[0][1023], 0.5f, 1.0e-5f);
+    EXPECT_FLOAT_EQ (h.process (ChainHarness::constant (16, 0.25f))[0][15], second[0][1023]);
+
+    h.processor.setParameter (outputVol, 0.0f);    // output gain 0.5 -> 0
+    h.process (ChainHarness::constant (1024, 0.25f));
+    const auto faded = h.process (ChainHarness::constant (1024, 0.25f));
+    EXPECT_NEAR (faded[0][1023], 0.0f, 1.0e-6f);
+}
+
+TEST (Chain, SingleInputTwoOutputsKeepsRightSilentUntilTheEnd)
+{
+    ChainHarness h (1, 2);
+    amplifierOff (h.processor);
+    h.processor.setParameter (outputVol, 1.0f);
+    h.prepare (44100.0, 32);
+    // Whatever the host leaves in the second channel is replaced by the left signal.
+    const auto out = h.process (ChainHarness::constant (32, 0.3f), ChainHarness::constant (32, 0.9f));
+    EXPECT_EQ (out[0], out[1]);
+    EXPECT_FLOAT_EQ (out[0][0], 0.6f);
+}
+
+TEST (Chain, StereoCabinetMakesTheMonoPathStereoEvenWithBothSlotsOff)
+{
+    ChainHarness h (1, 2);
+    amplifierOff (h.processor);
+    h.processor.setParameter (cabIrType, 1.0f);
+    h.processor.setParameter (outputVol, 1.0f);
+    h.prepare (44100.0, 32);
+    const auto out = h.process (ChainHarness::constant (32, 0.2f));
+    // R := L before the cabinet, so the output gain reaches both channels.
+    EXPECT_FLOAT_EQ (out[0][31], 0.4f);
+    EXPECT_FLOAT_EQ (out[1][31], 0.4f);
+}
+
+TEST (Chain, ClipIndicatorLastsOneSecondAndIsDarkWhileTheLimiterIsOn)
+{
+    ChainHarness h (1, 1);
+    amplifierOff (h.processor);
+    h.prepare (44100.0, 441);   // 10 ms blocks
+
+    h.process (ChainHarness::constant (441, 1.5f));
+    EXPECT_EQ (h.processor.getClipLedLevel(), 1.0f);
+    int litBlocks = 1;
+    while (litBlocks < 200)
+    {
+        h.process (ChainHarness::constant (441, 0.1f));
+        if (h.processor.getClipLedLevel() == 0.0f)
+            break;
+        ++litBlocks;
+    }
+    EXPECT_NEAR (litBlocks, 100, 1);
+
+    // A clip followed by the limiter: dark, and the timer stands still.
+    h.process (ChainHarness::constant (441, 1.5f));
+    h.processor.setParameter (limiterOn, 1.0f);
+    for (int b = 0; b < 150; ++b)
+        h.process (ChainHarness::constant (441, 0.1f));
+    EXPECT_EQ (h.processor.getClipLedLevel(), 0.0f);
+    const float frozen = h.processor.getClipTimer();
+    EXPECT_LT (frozen, 0.05f);
+
+    h.processor.setParameter (limiterOn, 0.0f);
+    h.process (ChainHarness::constant (441, 0.1f));
+    EXPECT_EQ (h.processor.getClipLedLevel(), 1.0f);
+}
+
+TEST (Chain, BlocksLongerThanTheScratchBuffersRunInPieces)
+{
+    ChainHarness h (2, 2);
+    amplifierOff (h.processor);
+    h.processor.setParameter (inChannel, 1.0f);
+    h.prepare (44100.0, 512);   // scratch buffers of 16384 samples
+    std::vector<float> left (40000), right (40000);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = 0.5f * std::sin (0.01f * (float) i);
+        right[i] = 0.25f * std::cos (0.02f * (float) i);
+    }
+    const auto out = h.process (left, right);
+    EXPECT_EQ (out[0], left);
+    EXPECT_EQ (out[1], right);
+}
+
+TEST (Chain, SilenceInSilenceOut)
+{
+    ChainHarness h (2, 2);
+    h.processor.setParameter (inChannel, 1.0f);
+    for (float q : { 0.0f, 1.0f })
+    {
+        h.processor.setParameter (hiq, q);
+        h.prepare (48000.0, 256);
+        for (int b = 0; b < 20; ++b)
+        {
+            const auto out = h.process (ChainHarness::constant (256, 0.0f), ChainHarness::constant (256, 0.0f));
+            for (const auto& channel : out)
+                for (float s : channel)
+                    ASSERT_EQ (s, 0.0f);
+        }
+    }
+}
