@@ -1,11 +1,12 @@
 #include "dsp/effects/NoiseGate2.h"
+#include "tests/EffectTestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <numbers>
 #include <vector>
+
+using namespace EffectTestSignals;
 
 namespace
 {
@@ -35,19 +36,6 @@ namespace
         gate.setOn (on);
         gate.startOnOffFade();
     }
-
-    std::vector<float> sine (int length, float peak, float rate, float hz = 440.0f)
-    {
-        std::vector<float> v ((size_t) length);
-        for (int i = 0; i < length; ++i)
-            v[(size_t) i] = peak * std::sin (2.0f * std::numbers::pi_v<float> * hz * (float) i / rate);
-        return v;
-    }
-
-    bool bitIdentical (const std::vector<float>& a, const std::vector<float>& b)
-    {
-        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
-    }
 }
 
 TEST (NoiseGate2, ConstructedOffWithNameAndFourZeroParameters)
@@ -68,13 +56,7 @@ TEST (NoiseGate2, OffLeavesAudioBitIdentical)
     prepare (gate, { .rate = 48000.0f, .on = 0.0f, .threshold = 1.0f });
     EXPECT_FALSE (gate.isOn());
 
-    const auto input = sine (512, 0.5f, 48000.0f);
-    auto left = input, right = input, mono = input;
-    gate.processStereo (left.data(), right.data(), 512);
-    gate.processMono (mono.data(), 512);
-    EXPECT_TRUE (bitIdentical (left, input));
-    EXPECT_TRUE (bitIdentical (right, input));
-    EXPECT_TRUE (bitIdentical (mono, input));
+    expectUntouched (gate, sine (512, 0.5f, 440.0f, 48000.0f));
 }
 
 TEST (NoiseGate2, FadeLengthIsQuarterOfTenthSecondFloored)
@@ -129,10 +111,7 @@ TEST (NoiseGate2, FadeOutReachesDrySignalAndSwitchesOffAtBlockEnd)
         }
         EXPECT_FALSE (gate.getFade().isFading());
 
-        const std::vector<float> input = sine (block, 0.3f, rate);
-        auto output = input;
-        gate.processMono (output.data(), block);
-        EXPECT_TRUE (bitIdentical (output, input));
+        expectUntouched (gate, sine (block, 0.3f, 440.0f, rate));
     }
 }
 
@@ -327,7 +306,7 @@ TEST (NoiseGate2, DoubleBuffersFollowTheSameAlgorithm)
     switchTo (single, 1.0f);
     switchTo (wide, 1.0f);
 
-    const auto input = sine (2000, 0.6f, 44100.0f, 30.0f);
+    const auto input = sine (2000, 0.6f, 30.0f, 44100.0f);
     auto left = input, right = input;
     std::vector<double> wideLeft (input.begin(), input.end()), wideRight (input.begin(), input.end());
     for (auto& v : right) v *= -0.5f;

@@ -1,14 +1,15 @@
 #include "dsp/effects/SaffrelLimiter.h"
+#include "tests/EffectTestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <numbers>
 #include <random>
 #include <vector>
+
+using namespace EffectTestSignals;
 
 namespace
 {
@@ -25,27 +26,6 @@ namespace
     {
         limiter.setOn (on);
         limiter.parametersChanged();
-    }
-
-    std::vector<float> sine (size_t length, float peak, float hz, float rate)
-    {
-        std::vector<float> v (length);
-        for (size_t i = 0; i < length; ++i)
-            v[i] = peak * std::sin (2.0f * std::numbers::pi_v<float> * hz * (float) i / rate);
-        return v;
-    }
-
-    float peakOf (const std::vector<float>& v, size_t from, size_t to)
-    {
-        float peak = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            peak = std::max (peak, std::abs (v[i]));
-        return peak;
-    }
-
-    bool bitIdentical (const std::vector<float>& a, const std::vector<float>& b)
-    {
-        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
     }
 
     constexpr double ceilingValue = 0.98855311;
@@ -100,13 +80,7 @@ TEST (SaffrelLimiter, OffLeavesAudioBitIdenticalAndUndelayed)
     prepare (limiter, 44100.0f, 0.0f);
     EXPECT_FALSE (limiter.isOn());
 
-    const auto input = sine (512, 1.7f, 1000.0f, 44100.0f);
-    auto left = input, right = input, mono = input;
-    limiter.processStereo (left.data(), right.data(), 512);
-    limiter.processMono (mono.data(), 512);
-    EXPECT_TRUE (bitIdentical (left, input));
-    EXPECT_TRUE (bitIdentical (right, input));
-    EXPECT_TRUE (bitIdentical (mono, input));
+    expectUntouched (limiter, sine (512, 1.7f, 1000.0f, 44100.0f));
 }
 
 // A quiet impulse is not limited, only delayed and lowered by the ceiling.
