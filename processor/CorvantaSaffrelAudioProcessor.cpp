@@ -189,6 +189,7 @@ void CorvantaSaffrelAudioProcessor::setParameter (int index, float value)
     else if (index == ParamIndex::limiterOn)
     {
         applyPrevious (index);
+        limiterRequest.store (value > 0.0f ? 1 : 0, std::memory_order_release);
     }
 }
 
@@ -292,6 +293,8 @@ void CorvantaSaffrelAudioProcessor::prepareToPlay (double sampleRate, int sample
     meterDecay = std::pow (0.5f, 1.0f / (meterHalfLifeSeconds * static_cast<float> (sampleRate)));
     inputMeterLevel.store (0.0f);
 
+    noiseGate.setSampleRate (static_cast<float> (sampleRate));
+
     for (auto& filter : oversamplers)
         filter.setSampleRate (static_cast<float> (2.0 * sampleRate));
 
@@ -300,6 +303,8 @@ void CorvantaSaffrelAudioProcessor::prepareToPlay (double sampleRate, int sample
     ampCrossfadeLength = std::floor (crossfadeSeconds * static_cast<float> (sampleRate));
 
     readHostTempo();
+
+    limiter.setSampleRate (static_cast<float> (sampleRate));
 
     blockDuration = static_cast<float> (samplesPerBlock) / static_cast<float> (sampleRate);
 
@@ -312,6 +317,12 @@ void CorvantaSaffrelAudioProcessor::syncModulesFromParameters()
         applyPrevious (i);
     inputRamp.jumpTo (2.0f * liveValues[ParamIndex::inputVol].load());
 
+    noiseGate.reset();
+    noiseGate.setOn (std::ceil (liveValues[ParamIndex::gateOn].load()));
+    noiseGate.setThreshold (liveValues[ParamIndex::gateThr].load());
+    noiseGate.setAttack (liveValues[ParamIndex::gateAtt].load());
+    noiseGate.setDecay (liveValues[ParamIndex::gateDec].load());
+    noiseGate.parametersChanged();
     for (int i = ParamIndex::gateOn; i <= ParamIndex::gateDec; ++i)
         applyPrevious (i);
 
@@ -359,6 +370,10 @@ void CorvantaSaffrelAudioProcessor::syncModulesFromParameters()
     clipTimer = 1.0f;
     clipLedLevel.store (0.0f);
 
+    limiterRequest.store (noLimiterRequest);
+    limiter.reset();
+    limiter.setOn (liveValues[ParamIndex::limiterOn].load());
+    limiter.parametersChanged();
     applyPrevious (ParamIndex::limiterOn);
 }
 
@@ -408,6 +423,8 @@ void CorvantaSaffrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     const int numOutputs = getTotalNumOutputChannels();
     const int numSamples = buffer.getNumSamples();
     const bool twoChannels = buffer.getNumChannels() > 1;
+
+    applyLimiterRequest();
 
     // Power switch off, or not prepared: the audio passes unprocessed.
     if (liveValues[ParamIndex::bypass].load() == 0.0f || inputCopyL == nullptr)
@@ -506,8 +523,46 @@ void CorvantaSaffrelAudioProcessor::applyInputGainAndMeter (Segment& s)
     inputMeterLevel.store (level, std::memory_order_relaxed);
 }
 
+void CorvantaSaffrelAudioProcessor::applyLimiterRequest() noexcept
+{
+    const int request = limiterRequest.exchange (noLimiterRequest, std::memory_order_acquire);
+    if (request != noLimiterRequest)
+    {
+        limiter.setOn (static_cast<float> (request));
+        limiter.parametersChanged();
+    }
+}
+
 void CorvantaSaffrelAudioProcessor::runGate (Segment& s)
 {
+    if (isChanged (ParamIndex::gateOn))
+    {
+        applyPrevious (ParamIndex::gateOn);
+        noiseGate.setOn (std::ceil (previousValues[ParamIndex::gateOn].load()));
+        noiseGate.startOnOffFade();
+    }
+    if (isChanged (ParamIndex::gateThr))
+    {
+        applyPrevious (ParamIndex::gateThr);
+        noiseGate.setThreshold (previousValues[ParamIndex::gateThr].load());
+        noiseGate.updateThreshold();
+    }
+    if (isChanged (ParamIndex::gateAtt))
+    {
+        applyPrevious (ParamIndex::gateAtt);
+        noiseGate.setAttack (previousValues[ParamIndex::gateAtt].load());
+        noiseGate.updateAttackCoefficient();
+    }
+    if (isChanged (ParamIndex::gateDec))
+    {
+        applyPrevious (ParamIndex::gateDec);
+        noiseGate.setDecay (previousValues[ParamIndex::gateDec].load());
+        noiseGate.updateReleaseCoefficient();
+    }
+
+    if (s.stereoPath) noiseGate.processStereo (s.left, s.right, s.numSamples);
+    else              noiseGate.processMono (s.left, s.numSamples);
+
     for (int i = 0; i < s.numSamples; ++i)
         s.left[i] *= 2.0f;
     if (s.stereoPath)
@@ -771,6 +826,9 @@ void CorvantaSaffrelAudioProcessor::applyOutputGainAndClip (Segment& s)
 
 void CorvantaSaffrelAudioProcessor::runLimiter (Segment& s)
 {
+    if (s.stereoPath) limiter.processStereo (s.left, s.right, s.numSamples);
+    else              limiter.processMono (s.left, s.numSamples);
+
     if (! s.stereoPath && s.stereoOutput)
         std::copy (s.left, s.left + s.numSamples, s.right);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/amps/AmpModelBase.h"
+#include "dsp/effects/NoiseGate2.h"
+#include "dsp/effects/SaffrelLimiter.h"
 #include "dsp/filters/OversamplingFilter.h"
 #include "processor/AmpModelId.h"
 #include "processor/EndianSwap.h"
@@ -108,6 +110,9 @@ public:
     // Makes the named model (type 1 to 3, channel 1 to 2) ready to run from the live values.
     void activateAmpModel (int type, int channel);
 
+    const NoiseGate2& getNoiseGate() const noexcept { return noiseGate; }
+    const SaffrelLimiter& getLimiter() const noexcept { return limiter; }
+
     AmpModelId getCurrentAmp() const noexcept { return currentAmp; }
     AmpModelId getIncomingAmp() const noexcept { return incomingAmp; }
     bool isAmpFading() const noexcept { return ampFading; }
@@ -167,6 +172,7 @@ private:
     void runLimiter (Segment&);
     void decayMeter (int numSamples) noexcept;
     void readHostTempo();
+    void applyLimiterRequest() noexcept;
 
     AmpModelBase* modelFor (AmpModelId id) const noexcept;
     void setAmpSampleRates (double rate);
@@ -187,6 +193,8 @@ private:
     GainRamp inputRamp;
     float meterDecay = 1.0f;
     std::atomic<float> inputMeterLevel { 0.0f };
+
+    NoiseGate2 noiseGate;
 
     std::array<OversamplingFilter, 4> oversamplers;
 
@@ -210,6 +218,13 @@ private:
     std::atomic<bool> userIrActive { false };
 
     GainRamp outputRamp;
+
+    SaffrelLimiter limiter;
+    // The limiter switch requested by setParameter, carried out by the audio
+    // thread at the start of its next block; the last request wins.
+    static constexpr int noLimiterRequest = -1;
+    std::atomic<int> limiterRequest { noLimiterRequest };
+
     std::atomic<float> clipLedLevel { 0.0f };
     float clipTimer = 1.0f;
     float blockDuration = 0.0f;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -188,4 +189,63 @@ TEST (Chain, SilenceInSilenceOut)
                     ASSERT_EQ (s, 0.0f);
         }
     }
+}
+
+TEST (Chain, LimiterSwitchFromAnotherThreadTakesEffectAtTheNextBlock)
+{
+    ChainHarness h (1, 1);
+    amplifierOff (h.processor);
+    h.processor.setParameter (outputVol, 1.0f);
+    h.prepare (44100.0, 512);
+    EXPECT_FALSE (h.processor.getLimiter().isOn());
+
+    // Several requests before a block: the last one wins.
+    std::thread automation ([&] {
+        h.processor.setParameter (limiterOn, 1.0f);
+        h.processor.setParameter (limiterOn, 0.0f);
+        h.processor.setParameter (limiterOn, 1.0f);
+    });
+    automation.join();
+    EXPECT_FALSE (h.processor.getLimiter().isOn());
+
+    std::vector<float> sine (512);
+    float peak = 0.0f;
+    for (int b = 0; b < 40; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+            sine[(size_t) i] = std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float) (b * 512 + i) / 44100.0f);
+        const auto out = h.process (sine);   // 2 x gain in the chain: peaks of 2
+        EXPECT_TRUE (h.processor.getLimiter().isOn());
+        if (b > 30)
+            for (float s : out[0])
+                peak = std::max (peak, std::abs (s));
+    }
+    EXPECT_LT (peak, 1.0f);
+    EXPECT_GT (peak, 0.95f);
+}
+
+TEST (Chain, GateClosesOnQuietInputAndFollowsItsParameters)
+{
+    ChainHarness h (1, 1);
+    amplifierOff (h.processor);
+    h.processor.setParameter (gateOn, 1.0f);
+    h.processor.setParameter (gateThr, 0.5f);   // threshold 0.125
+    h.prepare (48000.0, 480);
+    EXPECT_TRUE (h.processor.getNoiseGate().isOn());
+    EXPECT_DOUBLE_EQ (h.processor.getNoiseGate().getThreshold(), 0.125);
+
+    std::vector<float> quiet (480);
+    for (int i = 0; i < 480; ++i)
+        quiet[(size_t) i] = 0.01f * std::sin (0.2f * (float) i);
+    std::vector<float> out;
+    for (int b = 0; b < 100; ++b)
+        out = h.process (quiet)[0];
+    float peak = 0.0f;
+    for (float s : out)
+        peak = std::max (peak, std::abs (s));
+    EXPECT_LT (peak, 0.001f);
+
+    h.processor.setParameter (gateThr, 0.25f);
+    h.process (quiet);
+    EXPECT_NEAR (h.processor.getNoiseGate().getThreshold(), 0.25 * 0.25 * 0.25, 1.0e-9);
 }
