@@ -18,7 +18,12 @@ Run runHost (const juce::StringArray& args)
         return { -1, {} };
     const auto output = child.readAllProcessOutput();
     child.waitForProcessToFinish (30000);
-    return { (int) child.getExitCode(), juce::StringArray::fromLines (output.trimEnd()) };
+    // Debug builds of JUCE announce their version on start-up.
+    juce::StringArray lines;
+    for (const auto& line : juce::StringArray::fromLines (output.trimEnd()))
+        if (! line.startsWith ("JUCE v"))
+            lines.add (line);
+    return { (int) child.getExitCode(), lines };
 }
 }
 
