@@ -1,8 +1,10 @@
+#include "dsp/effects/Spring.h"
 #include "dsp/effects/Tremolo.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -49,3 +51,14 @@ static void BM_TremoloStereo (benchmark::State& state)
     runStereo (state, t);
 }
 BENCHMARK (BM_TremoloStereo)->Arg (44100)->Arg (96000)->Arg (192000);
+
+static void BM_SpringStereo (benchmark::State& state)
+{
+    auto s = std::make_unique<Spring>();
+    s->setSampleRate ((float) state.range (0));
+    s->reset();
+    s->setOn (1.0f);
+    s->setMix (0.4f);
+    runStereo (state, *s);
+}
+BENCHMARK (BM_SpringStereo)->Arg (44100)->Arg (96000)->Arg (192000);
