@@ -1,0 +1,12 @@
+#pragma once
+
+#include "dsp/effects/SpringLowpassTables.h"
+#include "dsp/effects/TenPoleLowpass.h"
+
+// The anti-alias and anti-image low-pass around the decimated allpass cascade
+// of a dispersion stage.
+class TrellDownSampleFilter : public TenPoleLowpass
+{
+public:
+    TrellDownSampleFilter() noexcept : TenPoleLowpass (trellDownSampleSets) {}
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "dsp/filters/CommonBase.h"
+
+#include <cmath>
+#include <numbers>
+
+// Bilinear first-order high-pass keeping DC and rumble out of a dispersion loop.
+class TrellHP : public CommonBase
+{
+public:
+    static constexpr float defaultFrequencyHz = 40.0f;
+
+    TrellHP() noexcept { updateCoefficients(); }
+
+    void setFrequency (float hz) noexcept { frequency = hz; }
+
+    void updateCoefficients() noexcept
+    {
+        pole = std::tan (std::numbers::pi / 4.0
+                         - std::numbers::pi * static_cast<double> (frequency) / static_cast<double> (sampleRate));
+        gain = (pole + 1.0) / 2.0;
+    }
+
+    void reset() override { left = {}; right = {}; }
+
+    void process (double* sample) override { *sample = filter (*sample, left); }
+
+    void processStereo (double* l, double* r) noexcept
+    {
+        *l = filter (*l, left);
+        *r = filter (*r, right);
+    }
+
+    double getPole() const noexcept { return pole; }
+    double getGain() const noexcept { return gain; }
+
+private:
+    struct State
+    {
+        double previousInput = 0.0;
+        double previousOutput = 0.0;
+    };
+
+    double filter (double x, State& s) const noexcept
+    {
+        const double y = gain * x - gain * s.previousInput + pole * s.previousOutput;
+        s.previousInput = x;
+        s.previousOutput = y;
+        return y;
+    }
+
+    float frequency = defaultFrequencyHz;
+    double gain = 1.0;
+    double pole = 0.0;
+    State left, right;
+};

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "dsp/effects/TrellDownSampleFilter.h"
+#include "dsp/effects/TrellHP.h"
+#include "dsp/filters/CommonBase.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// One dispersion stage of the spring: a long chain of first-order allpasses run
+// at a decimated rate (which keeps its cost the same at every sample rate)
+// inside a feedback loop whose delay is modulated by smoothed noise.
+class TrellLowDS : public CommonBase
+{
+public:
+    static constexpr int maxStages = 55;
+    static constexpr int lineLength = 16384;
+    static constexpr int randomSeed = 5778;
+
+    TrellLowDS() noexcept;
+
+    void setSampleRate (float rate) override;
+    void reset() override;
+    void process (double* sample) override;
+    void processStereo (double* left, double* right) noexcept;
+
+    // Each of these recomputes the loop delays and clears the loop lines.
+    void setFrequency (float hz) noexcept;
+    void setNumStages (int stages) noexcept;
+    void setAllpassCoefficient (float a) noexcept;
+    void setTapSpacingFactor (float factor) noexcept;
+    void recomputeDelays (float seconds) noexcept;
+
+    void setFeedback (float value) noexcept { feedback = static_cast<double> (value); }
+    void setModulationDepth (int samples) noexcept { modulationDepth = samples; }
+    void setInnerTapGains (float gain1, float gain2) noexcept
+    {
+        innerTapGain1 = static_cast<double> (gain1);
+        innerTapGain2 = static_cast<double> (gain2);
+    }
+
+    static constexpr int decimationFor (float rate) noexcept
+    {
+        if (rate < 34050.0f)  return 2;
+        if (rate < 68000.0f)  return 4;
+        if (rate < 136000.0f) return 8;
+        return 16;
+    }
+
+    int getDecimation() const noexcept { return decimation; }
+    int getLoopDelay() const noexcept { return loopDelay; }
+    int getInnerDelay0() const noexcept { return innerDelay0; }
+    int getInnerDelay1() const noexcept { return innerDelay1; }
+    int getInnerDelay2() const noexcept { return innerDelay2; }
+    int getModulationDepth() const noexcept { return modulationDepth; }
+    // The farthest position the modulated read can reach back.
+    int getLongestRead() const noexcept { return loopDelay + 2 * modulationDepth + 1; }
+
+private:
+    static constexpr int lineMask = lineLength - 1;
+
+    struct Channel
+    {
+        std::array<double, 2 * maxStages> allpassStates {};
+        double delayed = 0.0;
+        double noise = 0.0;
+        std::array<double, lineLength> loopLine {};
+    };
+
+    // Plain linear congruential source of uniform integers 0..32767.
+    struct RandomSource
+    {
+        std::uint32_t state = randomSeed;
+
+        int next() noexcept
+        {
+            state = state * 1103515245u + 12345u;
+            return static_cast<int> ((state >> 16) & 0x7fffu);
+        }
+    };
+
+    double preDecimation (double x, const Channel& c) const noexcept;
+    double cascade (double v, Channel& c) const noexcept;
+    void loop (double y, Channel& c) noexcept;
+    void clearLoopLines() noexcept;
+
+    int numStages = 50;
+    double allpassCoefficient = 0.6;
+    float frequency = 5500.0f;
+    float frequencyRatio = 5.0f;
+    TrellDownSampleFilter antiAliasFilter, antiImageFilter;
+    int phaseCounter = 0;
+    int decimation = 4;
+    float loopLength = 0.056f;
+    int loopDelay = 0;
+    int innerDelay2 = 0, innerDelay1 = 0, innerDelay0 = 0;
+    float tapSpacingFactor = 0.5f;
+    double innerTapGain2 = 0.1, innerTapGain1 = 0.1;
+    int modulationDepth = 4;
+    double feedback = -0.64;
+    int loopWriteIndex = 0;
+    double noiseSmoothing = 0.93;
+    TrellHP highPass;
+    RandomSource random;
+    Channel left, right;
+};
