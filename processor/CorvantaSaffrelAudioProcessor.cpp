@@ -302,8 +302,11 @@ void CorvantaSaffrelAudioProcessor::prepareToPlay (double sampleRate, int sample
 
     ampCrossfadeLength = std::floor (crossfadeSeconds * static_cast<float> (sampleRate));
 
+    tremolo.setSampleRate (static_cast<float> (sampleRate));
+
     readHostTempo();
 
+    spring.setSampleRate (static_cast<float> (sampleRate));
     limiter.setSampleRate (static_cast<float> (sampleRate));
 
     blockDuration = static_cast<float> (samplesPerBlock) / static_cast<float> (sampleRate);
@@ -355,8 +358,18 @@ void CorvantaSaffrelAudioProcessor::syncModulesFromParameters()
     ampFading = false;
     currentAmp = incomingAmp = targetAmp;
 
+    tremolo.reset();
+    tremolo.setOn (liveValues[ParamIndex::fxOn].load());
+    tremolo.setSync (liveValues[ParamIndex::fxSync].load());
+    tremolo.setSpeed (liveValues[ParamIndex::fxSpeed].load());
+    tremolo.setDepth (liveValues[ParamIndex::fxDepth].load());
     for (int i = ParamIndex::fxOn; i <= ParamIndex::fxDepth; ++i)
         applyPrevious (i);
+
+    // The mix entry is left for the next block, which sets the same mix again.
+    spring.reset();
+    spring.setOn (liveValues[ParamIndex::fxOn].load());
+    spring.setMix (liveValues[ParamIndex::fxReverb].load());
 
     for (int i = ParamIndex::cabIrType; i <= ParamIndex::micRatio; ++i)
         applyPrevious (i);
@@ -778,12 +791,48 @@ void CorvantaSaffrelAudioProcessor::readHostTempo()
                 // A tempo of 0 or below would stop the tremolo's clock: keep the last good one.
                 const auto tempo = static_cast<float> (*bpm);
                 if (tempo > 0.0f && tempo != tempoBpm)
+                {
                     tempoBpm = tempo;
+                    tremolo.setTempo (tempo);
+                }
             }
 }
 
-void CorvantaSaffrelAudioProcessor::runEffects (Segment&)
+void CorvantaSaffrelAudioProcessor::runEffects (Segment& s)
 {
+    if (isChanged (ParamIndex::fxOn))
+    {
+        applyPrevious (ParamIndex::fxOn);
+        tremolo.setOn (previousValues[ParamIndex::fxOn].load());
+        spring.setOn (previousValues[ParamIndex::fxOn].load());
+    }
+    if (isChanged (ParamIndex::fxSync))
+    {
+        applyPrevious (ParamIndex::fxSync);
+        tremolo.setSync (previousValues[ParamIndex::fxSync].load());
+    }
+    if (isChanged (ParamIndex::fxSpeed))
+    {
+        applyPrevious (ParamIndex::fxSpeed);
+        tremolo.setSpeed (previousValues[ParamIndex::fxSpeed].load());
+    }
+    if (isChanged (ParamIndex::fxDepth))
+    {
+        applyPrevious (ParamIndex::fxDepth);
+        tremolo.setDepth (previousValues[ParamIndex::fxDepth].load());
+    }
+
+    if (s.stereoPath) tremolo.processStereo (s.left, s.right, s.numSamples);
+    else              tremolo.processMono (s.left, s.numSamples);
+
+    if (isChanged (ParamIndex::fxReverb))
+    {
+        applyPrevious (ParamIndex::fxReverb);
+        spring.setMix (previousValues[ParamIndex::fxReverb].load());
+    }
+
+    if (s.stereoPath) spring.processStereo (s.left, s.right, s.numSamples);
+    else              spring.processMono (s.left, s.numSamples);
 }
 
 void CorvantaSaffrelAudioProcessor::runCabinetAndUserIr (Segment& s)

@@ -2,6 +2,8 @@
 
 #include "dsp/amps/AmpModelBase.h"
 #include "dsp/effects/NoiseGate2.h"
+#include "dsp/effects/Spring.h"
+#include "dsp/effects/Tremolo.h"
 #include "dsp/effects/SaffrelLimiter.h"
 #include "dsp/filters/OversamplingFilter.h"
 #include "processor/AmpModelId.h"
@@ -211,7 +213,9 @@ private:
     float ampFadeStep = 0.0f;
     float ampCrossfadeLength = 0.0f;
 
+    Tremolo tremolo;
     float tempoBpm = 120.0f;
+    Spring spring;
 
     std::atomic<bool> cabinetDirtyFlag { false };
     juce::String loadedIrPath;

@@ -249,3 +249,25 @@ TEST (Chain, GateClosesOnQuietInputAndFollowsItsParameters)
     h.process (quiet);
     EXPECT_NEAR (h.processor.getNoiseGate().getThreshold(), 0.25 * 0.25 * 0.25, 1.0e-9);
 }
+
+TEST (Chain, TremoloAndSpringRunOnlyWhileTheEffectsSwitchIsExactlyOne)
+{
+    for (float fx : { 0.5f, 1.0f })
+    {
+        ChainHarness h (1, 1);
+        amplifierOff (h.processor);
+        h.processor.setParameter (fxOn, fx);
+        h.processor.setParameter (fxDepth, 1.0f);
+        h.processor.setParameter (fxReverb, 0.0f);
+        h.processor.setParameter (fxSpeed, 1.0f);
+        h.prepare (44100.0, 4410);
+        float lowest = 1.0f;
+        for (int b = 0; b < 10; ++b)
+            for (float s : h.process (ChainHarness::constant (4410, 0.25f))[0])
+                lowest = std::min (lowest, s);
+        if (fx == 1.0f)
+            EXPECT_LT (lowest, 0.01f);      // full depth reaches gain 0
+        else
+            EXPECT_FLOAT_EQ (lowest, 0.25f);
+    }
+}
