@@ -2,6 +2,7 @@
 
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 
+#include <memory>
 #include <vector>
 
 // Drives a processor the way a host does: a bus layout, prepare, then blocks.
@@ -44,7 +45,9 @@ public:
 
     static std::vector<float> constant (int n, float value) { return std::vector<float> ((size_t) n, value); }
 
-    CorvantaSaffrelAudioProcessor processor;
+    // The processor holds its delay lines by value: far too large for a stack.
+    std::unique_ptr<CorvantaSaffrelAudioProcessor> processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    CorvantaSaffrelAudioProcessor& processor = *processorOwner;
     const int numInputs, numOutputs;
     double sampleRate = 44100.0;
 };

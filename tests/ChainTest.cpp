@@ -263,8 +263,11 @@ TEST (Chain, TremoloAndSpringRunOnlyWhileTheEffectsSwitchIsExactlyOne)
         h.prepare (44100.0, 4410);
         float lowest = 1.0f;
         for (int b = 0; b < 10; ++b)
-            for (float s : h.process (ChainHarness::constant (4410, 0.25f))[0])
+        {
+            const auto out = h.process (ChainHarness::constant (4410, 0.25f));
+            for (float s : out[0])
                 lowest = std::min (lowest, s);
+        }
         if (fx == 1.0f)
             EXPECT_LT (lowest, 0.01f);      // full depth reaches gain 0
         else

@@ -21,7 +21,9 @@ TEST (Lifecycle, RampLengthsAndScratchSizesByRateAndBlock)
         { 192000.0, 16384, 8192, 16384, 32768, 4800.0f },
     };
 
-    CorvantaSaffrelAudioProcessor processor;
+    // The processor holds its delay lines by value: far too large for a stack.
+    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    auto& processor = *processorOwner;
     for (const auto& c : cases)
     {
         processor.prepareToPlay (c.rate, c.block);
@@ -40,7 +42,9 @@ TEST (Lifecycle, RampLengthsAndScratchSizesByRateAndBlock)
 
 TEST (Lifecycle, PrepareAppliesEveryParameterWithoutGlides)
 {
-    CorvantaSaffrelAudioProcessor processor;
+    // The processor holds its delay lines by value: far too large for a stack.
+    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    auto& processor = *processorOwner;
     processor.setParameter (inputVol, 0.25f);
     processor.setParameter (outputVol, 1.0f);
     processor.setParameter (ampGain, 0.9f);
@@ -64,7 +68,9 @@ TEST (Lifecycle, PrepareAppliesEveryParameterWithoutGlides)
 
 TEST (Lifecycle, HousekeepingFollowsTheImpulseResponsePath)
 {
-    CorvantaSaffrelAudioProcessor processor;
+    // The processor holds its delay lines by value: far too large for a stack.
+    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    auto& processor = *processorOwner;
     processor.prepareToPlay (44100.0, 512);
     EXPECT_FALSE (processor.isUserIrActive());
 
@@ -87,7 +93,9 @@ TEST (Lifecycle, HousekeepingFollowsTheImpulseResponsePath)
 
 TEST (Lifecycle, CabinetMarkIsClearedByTheTimerWhetherOrNotASlotIsOn)
 {
-    CorvantaSaffrelAudioProcessor processor;
+    // The processor holds its delay lines by value: far too large for a stack.
+    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    auto& processor = *processorOwner;
     processor.setParameter (cabOn1, 0.0f);
     processor.setParameter (cabOn2, 0.0f);
     processor.runHousekeeping();
@@ -102,7 +110,9 @@ TEST (Lifecycle, CabinetMarkIsClearedByTheTimerWhetherOrNotASlotIsOn)
 
 TEST (Lifecycle, HostNamesAndAnswers)
 {
-    CorvantaSaffrelAudioProcessor processor;
+    // The processor holds its delay lines by value: far too large for a stack.
+    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    auto& processor = *processorOwner;
     EXPECT_EQ (processor.getName(), "Corvanta Saffrel");
     EXPECT_EQ (processor.getInputChannelName (0), "1");
     EXPECT_EQ (processor.getOutputChannelName (1), "2");
@@ -128,7 +138,9 @@ TEST (Lifecycle, HostNamesAndAnswers)
 // nothing turns into NaN, and every value set last is the value read back.
 TEST (Lifecycle, ParametersSetWhileBlocksRun)
 {
-    CorvantaSaffrelAudioProcessor processor;
+    // The processor holds its delay lines by value: far too large for a stack.
+    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    auto& processor = *processorOwner;
     processor.prepareToPlay (48000.0, 128);
     std::atomic<bool> running { true };
     std::atomic<bool> finite { true };

@@ -18,7 +18,8 @@ struct TextCase
 class ParametersTest : public ::testing::Test
 {
 protected:
-    CorvantaSaffrelAudioProcessor processor;
+    std::unique_ptr<CorvantaSaffrelAudioProcessor> processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    CorvantaSaffrelAudioProcessor& processor = *processorOwner;
 };
 }
 

@@ -9,7 +9,9 @@
 // parameter changes that redesign stages and switch models, and count.
 TEST (RealTimeSafety, ProcessBlockAllocatesNothing)
 {
-    CorvantaSaffrelAudioProcessor processor;
+    // The processor holds its delay lines by value: far too large for a stack.
+    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    auto& processor = *processorOwner;
     processor.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;

@@ -26,7 +26,9 @@ void applySets (CorvantaSaffrelAudioProcessor& processor, const HostCommandLine&
 
 int printParameters (const HostCommandLine& options)
 {
-    CorvantaSaffrelAudioProcessor processor;
+    // The processor holds its delay lines by value: far too large for a stack.
+    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    auto& processor = *processorOwner;
     applySets (processor, options);
 
     for (int i = 0; i < processor.getNumParameters(); ++i)
@@ -96,7 +98,9 @@ int render (const HostCommandLine& options)
     const int numIns = layout[0] - '0';
     const int numOuts = layout[2] - '0';
 
-    CorvantaSaffrelAudioProcessor processor;
+    // The processor holds its delay lines by value: far too large for a stack.
+    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    auto& processor = *processorOwner;
     juce::AudioProcessor::BusesLayout buses;
     buses.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numIns));
     buses.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numOuts));
