@@ -226,97 +226,96 @@ BareFilter<Form::order, Form::transposed> bareFromDesign()
     return bare;
 }
 
+// Block loops for the bare recursions and the small filters; the per-sample
+// work comes in as a lambda, which inlines.
+void runStereo (benchmark::State& state, auto&& beforeBlock, auto&& processFrame)
+{
+    Block block;
+    for (auto _ : state)
+    {
+        beforeBlock();
+        float* l = block.left.data();
+        float* r = block.right.data();
+        for (int i = 0; i < blockSamples; ++i)
+        {
+            double left = l[i], right = r[i];
+            processFrame (left, right);
+            l[i] = static_cast<float> (left);
+            r[i] = static_cast<float> (right);
+        }
+        benchmark::ClobberMemory();
+    }
+    countSamples (state);
+}
+
+void runMono (benchmark::State& state, auto&& beforeBlock, auto&& processSample)
+{
+    Block block;
+    for (auto _ : state)
+    {
+        beforeBlock();
+        float* l = block.left.data();
+        for (int i = 0; i < blockSamples; ++i)
+        {
+            double x = l[i];
+            processSample (x);
+            l[i] = static_cast<float> (x);
+        }
+        benchmark::ClobberMemory();
+    }
+    countSamples (state);
+}
+
+void nothing() {}
+
 template <typename Form>
 void bareStereo (benchmark::State& state)
 {
     const auto bare = bareFromDesign<Form>();
-    typename decltype (bare)::History hl, hr;
-    Block block;
-    for (auto _ : state)
-    {
-        float* l = block.left.data();
-        float* r = block.right.data();
-        auto localLeft = hl;
-        auto localRight = hr;
-        for (int i = 0; i < blockSamples; ++i)
-        {
-            l[i] = static_cast<float> (bare.sample (l[i], localLeft));
-            r[i] = static_cast<float> (bare.sample (r[i], localRight));
-        }
-        hl = localLeft;
-        hr = localRight;
-        benchmark::ClobberMemory();
-    }
-    countSamples (state);
+    typename decltype (bare)::History left, right;
+    runStereo (state, nothing, [&] (double& l, double& r) {
+        l = bare.sample (l, left);
+        r = bare.sample (r, right);
+    });
 }
 
 template <typename Form>
 void bareMono (benchmark::State& state)
 {
     const auto bare = bareFromDesign<Form>();
-    typename decltype (bare)::History h;
-    Block block;
-    for (auto _ : state)
-    {
-        float* l = block.left.data();
-        auto local = h;
-        for (int i = 0; i < blockSamples; ++i)
-            l[i] = static_cast<float> (bare.sample (l[i], local));
-        h = local;
-        benchmark::ClobberMemory();
-    }
-    countSamples (state);
+    typename decltype (bare)::History history;
+    runMono (state, nothing, [&] (double& x) { x = bare.sample (x, history); });
+}
+
+OnePole preparedOnePole()
+{
+    OnePole filter;
+    filter.setCutoff (20.0f);
+    return filter;
 }
 
 void onePoleStereo (benchmark::State& state)
 {
-    OnePole filter;
-    filter.setCutoff (20.0f);
-    Block block;
-    for (auto _ : state)
-    {
-        float* l = block.left.data();
-        float* r = block.right.data();
-        for (int i = 0; i < blockSamples; ++i)
-        {
-            double left = l[i], right = r[i];
-            filter.processStereoHighpass (&left, &right);
-            l[i] = static_cast<float> (left);
-            r[i] = static_cast<float> (right);
-        }
-        benchmark::ClobberMemory();
-    }
-    countSamples (state);
+    auto filter = preparedOnePole();
+    runStereo (state, nothing, [&] (double& l, double& r) { filter.processStereoHighpass (&l, &r); });
 }
 
 void onePoleMono (benchmark::State& state)
 {
-    OnePole filter;
-    filter.setCutoff (20.0f);
-    Block block;
-    for (auto _ : state)
-    {
-        float* l = block.left.data();
-        for (int i = 0; i < blockSamples; ++i)
-        {
-            double x = l[i];
-            filter.processHighpass (&x);
-            l[i] = static_cast<float> (x);
-        }
-        benchmark::ClobberMemory();
-    }
-    countSamples (state);
+    auto filter = preparedOnePole();
+    runMono (state, nothing, [&] (double& x) { filter.processHighpass (&x); });
 }
 
-void smoothVolumeStereo (benchmark::State& state)
+// A master volume that, when asked to glide, starts a new glide whenever one ends.
+struct VolumeUnderTest
 {
-    const bool gliding = state.range (0) != 0;
-    SmoothVolume volume;
-    volume.setTarget (0.5f);
-    volume.startRamp();
-    Block block;
-    float target = 0.5f;
-    for (auto _ : state)
+    explicit VolumeUnderTest (bool keepGliding) : gliding (keepGliding)
+    {
+        volume.setTarget (target);
+        volume.startRamp();
+    }
+
+    void beforeBlock()
     {
         if (gliding && ! volume.isGliding())
         {
@@ -324,46 +323,23 @@ void smoothVolumeStereo (benchmark::State& state)
             volume.setTarget (target);
             volume.startRamp();
         }
-        float* l = block.left.data();
-        float* r = block.right.data();
-        for (int i = 0; i < blockSamples; ++i)
-        {
-            double left = l[i], right = r[i];
-            volume.processStereo (&left, &right);
-            l[i] = static_cast<float> (left);
-            r[i] = static_cast<float> (right);
-        }
-        benchmark::ClobberMemory();
     }
-    countSamples (state);
+
+    SmoothVolume volume;
+    float target = 0.5f;
+    bool gliding;
+};
+
+void smoothVolumeStereo (benchmark::State& state)
+{
+    VolumeUnderTest v (state.range (0) != 0);
+    runStereo (state, [&] { v.beforeBlock(); }, [&] (double& l, double& r) { v.volume.processStereo (&l, &r); });
 }
 
 void smoothVolumeMono (benchmark::State& state)
 {
-    const bool gliding = state.range (0) != 0;
-    SmoothVolume volume;
-    volume.setTarget (0.5f);
-    volume.startRamp();
-    Block block;
-    float target = 0.5f;
-    for (auto _ : state)
-    {
-        if (gliding && ! volume.isGliding())
-        {
-            target = 1.5f - target;
-            volume.setTarget (target);
-            volume.startRamp();
-        }
-        float* l = block.left.data();
-        for (int i = 0; i < blockSamples; ++i)
-        {
-            double x = l[i];
-            volume.process (&x);
-            l[i] = static_cast<float> (x);
-        }
-        benchmark::ClobberMemory();
-    }
-    countSamples (state);
+    VolumeUnderTest v (state.range (0) != 0);
+    runMono (state, [&] { v.beforeBlock(); }, [&] (double& x) { v.volume.process (&x); });
 }
 
 OversamplingFilter preparedOversampler()
@@ -378,33 +354,16 @@ OversamplingFilter preparedOversampler()
 void oversamplingStereo (benchmark::State& state)
 {
     auto filter = preparedOversampler();
-    Block block;
-    for (auto _ : state)
-    {
-        float* l = block.left.data();
-        float* r = block.right.data();
-        for (int i = 0; i < blockSamples; ++i)
-        {
-            l[i] = static_cast<float> (filter.processLeft (l[i]));
-            r[i] = static_cast<float> (filter.processRight (r[i]));
-        }
-        benchmark::ClobberMemory();
-    }
-    countSamples (state);
+    runStereo (state, nothing, [&] (double& l, double& r) {
+        l = filter.processLeft (l);
+        r = filter.processRight (r);
+    });
 }
 
 void oversamplingMono (benchmark::State& state)
 {
     auto filter = preparedOversampler();
-    Block block;
-    for (auto _ : state)
-    {
-        float* l = block.left.data();
-        for (int i = 0; i < blockSamples; ++i)
-            l[i] = static_cast<float> (filter.process (l[i]));
-        benchmark::ClobberMemory();
-    }
-    countSamples (state);
+    runMono (state, nothing, [&] (double& x) { x = filter.process (x); });
 }
 
 void oversamplingDesign (benchmark::State& state)
