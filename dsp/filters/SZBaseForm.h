@@ -122,6 +122,8 @@ public:
     const Coefficients& getTargetCoefficients() const noexcept { return glides ? target : current; }
 
     int getGlideLength() const noexcept { return glideLength; }
+    // True while a glide counts its samples; the count after a first design runs
+    // too, with steps of zero.
     bool isGliding() const noexcept { return glides && counter < glideLength; }
 
 private:
