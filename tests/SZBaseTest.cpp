@@ -577,3 +577,26 @@ TEST (SZBaseDesign, NonFiniteDesignKeepsThePreviousCoefficients)
             EXPECT_NEAR (stage.getCoefficients()[c], reference.getCoefficients()[c], 1e-12 + 1e-12 * std::abs (before[c]));
     });
 }
+
+TEST (SZBaseGlide, ShorterLengthMidGlideStopsWhereTheGlideIs)
+{
+    // A rate change alone does not restart a glide; a glide already past the new
+    // length stops with the coefficients it has reached.
+    GlidingForms::forEach ([]<typename Stage>() {
+        SCOPED_TRACE (testing::Message() << "order " << Stage::n);
+        const Design first = designOfOrder (Stage::n, 0.0);
+        const Design second = designOfOrder (Stage::n, 0.9);
+        Stage stage;
+        stage.design (first.den, first.num);
+        stage.design (second.den, second.num);
+        double x = 0.1;
+        for (int i = 0; i < 1500; ++i)
+            stage.process (&x);
+        const auto reached = stage.getCoefficients();
+        stage.setSampleRate (32000.0f);
+        EXPECT_FALSE (stage.isGliding());
+        EXPECT_EQ (stage.getCoefficients(), reached);
+        stage.process (&x);
+        EXPECT_EQ (stage.getCoefficients(), reached);
+    });
+}
