@@ -75,6 +75,20 @@ Design designOfOrder (int n, double variant)
     return d;
 }
 
+// Gives the stage a first design, then a second, and runs it `samples` into
+// the glide between them.
+template <typename Stage>
+void startGlide (Stage& stage, int samples)
+{
+    const Design first = designOfOrder (Stage::n, 0.0);
+    const Design second = designOfOrder (Stage::n, 0.9);
+    stage.design (first.den, first.num);
+    stage.design (second.den, second.num);
+    double x = 0.1;
+    for (int i = 0; i < samples; ++i)
+        stage.process (&x);
+}
+
 template <typename Stage>
 std::complex<double> digitalResponse (const Stage& stage, double frequencyHz, double rate)
 {
@@ -311,16 +325,11 @@ template <typename Stage>
 void checkRedesignRestartsFromPresentCoefficients()
 {
     SCOPED_TRACE (testing::Message() << "order " << Stage::n);
-    const Design first = designOfOrder (Stage::n, 0.0);
-    const Design second = designOfOrder (Stage::n, 0.9);
     const Design third = designOfOrder (Stage::n, 0.4);
     Stage stage, reference;
     reference.design (third.den, third.num);
-    stage.design (first.den, first.num);
-    stage.design (second.den, second.num);
+    startGlide (stage, 700);
     double x = 0.0;
-    for (int i = 0; i < 700; ++i)
-        stage.process (&x);
     const auto reached = stage.getCoefficients();
     stage.design (third.den, third.num);
     for (int i = 1; i <= 2048; ++i)
@@ -385,14 +394,9 @@ TEST (SZBaseProcess, StereoSharesOneGlideStepAndKeepsChannelsApart)
 {
     GlidingForms::forEach ([]<typename Stage>() {
         SCOPED_TRACE (testing::Message() << "order " << Stage::n);
-        const Design first = designOfOrder (Stage::n, 0.0);
-        const Design second = designOfOrder (Stage::n, 0.9);
         Stage stereo, monoLeft, monoRight;
         for (Stage* s : { &stereo, &monoLeft, &monoRight })
-        {
-            s->design (first.den, first.num);
-            s->design (second.den, second.num);
-        }
+            startGlide (*s, 0);
         for (int i = 0; i < 3000; ++i)
         {
             double left = std::sin (0.01 * i), right = (i % 7) * 0.1 - 0.3;
@@ -584,19 +588,44 @@ TEST (SZBaseGlide, ShorterLengthMidGlideStopsWhereTheGlideIs)
     // length stops with the coefficients it has reached.
     GlidingForms::forEach ([]<typename Stage>() {
         SCOPED_TRACE (testing::Message() << "order " << Stage::n);
-        const Design first = designOfOrder (Stage::n, 0.0);
-        const Design second = designOfOrder (Stage::n, 0.9);
         Stage stage;
-        stage.design (first.den, first.num);
-        stage.design (second.den, second.num);
+        startGlide (stage, 1500);
         double x = 0.1;
-        for (int i = 0; i < 1500; ++i)
-            stage.process (&x);
         const auto reached = stage.getCoefficients();
         stage.setSampleRate (32000.0f);
         EXPECT_FALSE (stage.isGliding());
         EXPECT_EQ (stage.getCoefficients(), reached);
         stage.process (&x);
         EXPECT_EQ (stage.getCoefficients(), reached);
+    });
+}
+
+TEST (SZBaseGlide, SamplePathUsesTheCoefficientsOfItsStep)
+{
+    // With silent histories an impulse at sample k comes out as b0·x, with b0
+    // at step k of the glide: one step on the first sample, the target on the N-th.
+    GlidingForms::forEach ([]<typename Stage>() {
+        SCOPED_TRACE (testing::Message() << "order " << Stage::n);
+        Stage reference;
+        startGlide (reference, 0);
+        const double startB0 = reference.getB (0); // the first design's
+        for (int k : { 1, 2, 1024, 2047, 2048, 2049 })
+        {
+            Stage stage, target;
+            startGlide (stage, 0);
+            const Design second = designOfOrder (Stage::n, 0.9);
+            target.design (second.den, second.num);
+            const double step = (target.getB (0) - startB0) / 2048.0;
+            for (int i = 1; i < k; ++i)
+            {
+                double silence = 0.0;
+                stage.processStereo (&silence, &silence);
+            }
+            double left = 1.0, right = -3.0;
+            stage.processStereo (&left, &right);
+            const double expected = startB0 + step * std::min (k, 2048);
+            EXPECT_NEAR (left, expected, 1e-12 * std::abs (expected)) << k;
+            EXPECT_NEAR (right, -3.0 * expected, 3e-12 * std::abs (expected)) << k;
+        }
     });
 }
