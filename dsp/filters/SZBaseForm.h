@@ -42,8 +42,14 @@ public:
         CommonBase::setSampleRate (rate);
         if constexpr (glides)
         {
+            const Coefficients reached = getCoefficients();
             glideLength = glideLengthSamples (rate);
             glideLengthDouble = static_cast<double> (glideLength);
+            // A glide already past the new length stops where it is.
+            if (transposed && counter >= glideLength)
+                current = reached;
+            else if (transposed)
+                current = glidePoint (glideLength).toArray();
         }
     }
 
@@ -63,15 +69,39 @@ public:
 
     void process (double* sample) override
     {
-        glideStep();
-        *sample = filterSample (*sample, left);
+        if constexpr (transposed)
+        {
+            if (counter < glideLength)
+            {
+                *sample = filterSample (*sample, left, nextGlideStep());
+                return;
+            }
+        }
+        else
+        {
+            glideStep();
+        }
+        *sample = filterSample (*sample, left, current);
     }
 
     void processStereo (double* leftSample, double* rightSample) noexcept
     {
-        glideStep();
-        *leftSample = filterSample (*leftSample, left);
-        *rightSample = filterSample (*rightSample, right);
+        if constexpr (transposed)
+        {
+            if (counter < glideLength)
+            {
+                const GlidePoint c = nextGlideStep();
+                *leftSample = filterSample (*leftSample, left, c);
+                *rightSample = filterSample (*rightSample, right, c);
+                return;
+            }
+        }
+        else
+        {
+            glideStep();
+        }
+        *leftSample = filterSample (*leftSample, left, current);
+        *rightSample = filterSample (*rightSample, right, current);
     }
 
     void setAnalogCoefficients (const double* denominator, const double* numerator) override
@@ -97,6 +127,9 @@ public:
         }
         else
         {
+            if constexpr (transposed)
+                current = getCoefficients(); // the values reached so far
+
             target = design;
             if (firstDesign)
             {
@@ -110,18 +143,29 @@ public:
                 step[i] = (target[i] - current[i]) * inverseLength;
 
             if constexpr (transposed)
+            {
                 start = current;
+                current = glidePoint (glideLength).toArray();
+            }
         }
     }
 
     // The coefficients in use.
-    double getB (int k) const noexcept { return current[index (k)]; }
-    double getA (int k) const noexcept { return k == 0 ? 1.0 : current[index (order + k)]; }
-    const Coefficients& getCoefficients() const noexcept { return current; }
+    Coefficients getCoefficients() const noexcept
+    {
+        if constexpr (transposed)
+            if (counter < glideLength)
+                return glidePoint (counter).toArray();
+        return current;
+    }
+    double getB (int k) const noexcept { return getCoefficients()[index (k)]; }
+    double getA (int k) const noexcept { return k == 0 ? 1.0 : getCoefficients()[index (order + k)]; }
     // The latest design.
     const Coefficients& getTargetCoefficients() const noexcept { return glides ? target : current; }
 
     int getGlideLength() const noexcept { return glideLength; }
+    // True while a glide counts its samples; the count after a first design runs
+    // too, with steps of zero.
     bool isGliding() const noexcept { return glides && counter < glideLength; }
 
 private:
@@ -133,9 +177,18 @@ private:
     };
 
     static constexpr std::size_t index (int k) noexcept { return static_cast<std::size_t> (k); }
-    double b (std::size_t k) const noexcept { return current[k]; }
-    double a (std::size_t k) const noexcept { return current[orderSize + k]; }
+    template <typename Source>
+    static double b (const Source& c, std::size_t k) noexcept
+    {
+        return c[k];
+    }
+    template <typename Source>
+    static double a (const Source& c, std::size_t k) noexcept
+    {
+        return c[orderSize + k];
+    }
 
+    // Direct form: each coefficient steps by its increment.
     void glideStep() noexcept
     {
         if constexpr (glides)
@@ -143,42 +196,63 @@ private:
             if (counter < glideLength)
             {
                 ++counter;
-                if constexpr (transposed)
-                {
-                    const double c = static_cast<double> (counter);
-                    for (std::size_t i = 0; i < numCoefficients; ++i)
-                        current[i] = start[i] + c * step[i];
-                }
-                else
-                {
-                    for (std::size_t i = 0; i < numCoefficients; ++i)
-                        current[i] += step[i];
-                }
+                for (std::size_t i = 0; i < numCoefficients; ++i)
+                    current[i] += step[i];
             }
         }
     }
 
-    double filterSample (double x, History& h) const noexcept
+    // Transposed form: while gliding, each coefficient is start + count · step,
+    // formed where it is used instead of being stored every sample. `current`
+    // holds the values the glide ends on (start + N · step), formed at the design,
+    // so the per-sample path writes nothing but the count.
+    struct GlidePoint
+    {
+        const Coefficients& start;
+        const Coefficients& step;
+        double count;
+
+        double operator[] (std::size_t i) const noexcept { return start[i] + count * step[i]; }
+
+        Coefficients toArray() const noexcept
+        {
+            Coefficients c;
+            for (std::size_t i = 0; i < numCoefficients; ++i)
+                c[i] = (*this)[i];
+            return c;
+        }
+    };
+
+    GlidePoint glidePoint (int count) const noexcept { return { start, step, static_cast<double> (count) }; }
+
+    GlidePoint nextGlideStep() noexcept
+    {
+        ++counter;
+        return glidePoint (counter);
+    }
+
+    template <typename Source>
+    static double filterSample (double x, History& h, const Source& c) noexcept
     {
         if constexpr (transposed)
         {
             auto& s = h.x;
-            const double y = b (0) * x + s[0];
+            const double y = b (c, 0) * x + s[0];
             for (std::size_t k = 1; k < orderSize; ++k)
-                s[k - 1] = b (k) * x + s[k] - a (k) * y;
-            s[orderSize - 1] = b (orderSize) * x - a (orderSize) * y;
+                s[k - 1] = b (c, k) * x + s[k] - a (c, k) * y;
+            s[orderSize - 1] = b (c, orderSize) * x - a (c, orderSize) * y;
             return y;
         }
         else
         {
-            double feedForward = b (0) * x;
+            double feedForward = b (c, 0) * x;
             for (std::size_t k = 1; k <= orderSize; ++k)
-                feedForward += b (k) * h.x[k - 1];
+                feedForward += b (c, k) * h.x[k - 1];
 
             // a1·y[t−1] is added last: it is the only term waiting on the previous output.
-            double feedback = a (orderSize) * h.y[orderSize - 1];
+            double feedback = a (c, orderSize) * h.y[orderSize - 1];
             for (std::size_t k = orderSize - 1; k >= 1; --k)
-                feedback += a (k) * h.y[k - 1];
+                feedback += a (c, k) * h.y[k - 1];
 
             double y = feedForward - feedback;
             // Flushes values below about 1e-36 to exact zero so that a decay ends
