@@ -20,7 +20,8 @@ const juce::String defaultPresetName { "Clean Reverb.csp" };
 CorvantaSaffrelAudioProcessor::CorvantaSaffrelAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      micImages (EditorResourceImages::decodeMicImages())
 {
     for (int i = 0; i < numParameters; ++i)
     {

@@ -11,6 +11,7 @@
 #include "processor/GainRamp.h"
 #include "processor/ParamIndex.h"
 #include "processor/ProgramSlot.h"
+#include "resources/EditorResourceImages.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,6 +25,9 @@ class CorvantaSaffrelAudioProcessor : public juce::AudioProcessor,
                                       private juce::Timer,
                                       public EndianSwap
 {
+    // The microphone filmstrips, decoded once per processor; the editor's pads only reference them.
+    std::array<juce::Image, numMicImages> micImages;
+
 public:
     static constexpr int numPrograms = 24;
     static constexpr int housekeepingIntervalMs = 50;
@@ -93,6 +97,13 @@ public:
 
     float getLiveValue (int index) const noexcept { return isParameterIndex (index) ? liveValues[(size_t) index].load() : 0.0f; }
     float getPreviousValue (int index) const noexcept { return isParameterIndex (index) ? previousValues[(size_t) index].load() : 0.0f; }
+
+    // Filmstrip 4 x (micType - 1) + 2 x side + angled; a null image outside 0..15.
+    const juce::Image& getMicImage (int index) const noexcept
+    {
+        static const juce::Image none;
+        return index >= 0 && index < numMicImages ? micImages[(size_t) index] : none;
+    }
 
     float getInputMeterLevel() const noexcept { return inputMeterLevel.load (std::memory_order_relaxed); }
     float getClipLedLevel() const noexcept { return clipLedLevel.load (std::memory_order_relaxed); }

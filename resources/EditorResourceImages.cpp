@@ -1,0 +1,115 @@
+#include "resources/EditorResourceImages.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+// Written by the artwork generator as an assembler file: the PNG files laid end
+// to end from saffrelImageData, and for each catalogue entry its byte offset
+// and byte count.
+extern "C" const char saffrelImageData[];
+extern "C" const std::int32_t saffrelImageTable[2 * numEditorImages];
+
+namespace
+{
+std::uint32_t bigEndian32 (const unsigned char* p) noexcept
+{
+    return ((std::uint32_t) p[0] << 24) | ((std::uint32_t) p[1] << 16) | ((std::uint32_t) p[2] << 8) | p[3];
+}
+
+// The framework's PNG reader (built here on the system libpng) crashes on a
+// damaged file instead of failing, so bytes are only handed over when every
+// chunk is within bounds and has a matching checksum, from IHDR to IEND.
+bool isCompletePng (const char* bytes, int size) noexcept
+{
+    constexpr unsigned char signature[8] { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    if (bytes == nullptr || size < 8 + 25 + 12 || std::memcmp (bytes, signature, 8) != 0)
+        return false;
+
+    const auto* data = reinterpret_cast<const unsigned char*> (bytes);
+    const auto total = (std::size_t) size;
+    std::size_t pos = 8;
+    bool first = true;
+
+    while (pos + 12 <= total)
+    {
+        const std::size_t length = bigEndian32 (data + pos);
+        if (length > total - pos - 12)
+            return false;
+
+        const auto* type = data + pos + 4;
+        if (first && std::memcmp (type, "IHDR", 4) != 0)
+            return false;
+        first = false;
+
+        if (crc32 (0L, type, (uInt) (length + 4)) != bigEndian32 (type + 4 + length))
+            return false;
+
+        pos += 12 + length;
+        if (std::memcmp (type, "IEND", 4) == 0)
+            return pos == total;
+    }
+    return false;
+}
+}
+
+juce::Image EditorResourceImages::Entry::decode() const
+{
+    if (! isCompletePng (data, size))
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+}
+
+juce::Image EditorResourceImages::Entry::decodeCached() const
+{
+    if (! isCompletePng (data, size))
+        return {};
+
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+EditorResourceImages::Entry EditorResourceImages::get (EditorImageId id) noexcept
+{
+    const auto index = (int) id;
+
+    if (index < 0 || index >= numEditorImages)
+        return {};
+
+    return { saffrelImageData + saffrelImageTable[2 * index], (int) saffrelImageTable[2 * index + 1] };
+}
+
+EditorResourceImages::Entry EditorResourceImages::micImage (int index) noexcept
+{
+    if (index < 0 || index >= numMicImages)
+        return {};
+
+    return get ((EditorImageId) (firstMicImage + index));
+}
+
+std::array<juce::Image, numMicImages> EditorResourceImages::decodeMicImages()
+{
+    // About 150 MB of pixels: the strips are independent, so they are decoded
+    // side by side, which keeps the processor's construction short.
+    std::array<juce::Image, numMicImages> images;
+    const int workers = (int) juce::jlimit (1u, (unsigned) numMicImages, std::thread::hardware_concurrency());
+
+    const auto decodeShare = [&images, workers] (int first)
+    {
+        for (int i = first; i < numMicImages; i += workers)
+            images[(size_t) i] = micImage (i).decode();
+    };
+
+    std::vector<std::thread> threads;
+    for (int w = 1; w < workers; ++w)
+        threads.emplace_back (decodeShare, w);
+    decodeShare (0);
+
+    for (auto& thread : threads)
+        thread.join();
+
+    return images;
+}
