@@ -20,8 +20,7 @@ const juce::String defaultPresetName { "Clean Reverb.csp" };
 CorvantaSaffrelAudioProcessor::CorvantaSaffrelAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      micImages (EditorResourceImages::decodeMicImages())
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     for (int i = 0; i < numParameters; ++i)
     {

@@ -11,7 +11,7 @@
 #include "processor/GainRamp.h"
 #include "processor/ParamIndex.h"
 #include "processor/ProgramSlot.h"
-#include "resources/EditorResourceImages.h"
+#include "resources/MicImageSet.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,8 +25,8 @@ class CorvantaSaffrelAudioProcessor : public juce::AudioProcessor,
                                       private juce::Timer,
                                       public EndianSwap
 {
-    // The microphone filmstrips, decoded once per processor; the editor's pads only reference them.
-    std::array<juce::Image, numMicImages> micImages;
+    // The microphone filmstrips for the editor's pads.
+    juce::SharedResourcePointer<MicImageSet> micImages;
 
 public:
     static constexpr int numPrograms = 24;
@@ -99,11 +99,7 @@ public:
     float getPreviousValue (int index) const noexcept { return isParameterIndex (index) ? previousValues[(size_t) index].load() : 0.0f; }
 
     // Filmstrip 4 x (micType - 1) + 2 x side + angled; a null image outside 0..15.
-    const juce::Image& getMicImage (int index) const noexcept
-    {
-        static const juce::Image none;
-        return index >= 0 && index < numMicImages ? micImages[(size_t) index] : none;
-    }
+    const juce::Image& getMicImage (int index) const { return micImages->get (index); }
 
     float getInputMeterLevel() const noexcept { return inputMeterLevel.load (std::memory_order_relaxed); }
     float getClipLedLevel() const noexcept { return clipLedLevel.load (std::memory_order_relaxed); }

@@ -280,9 +280,11 @@ TEST (EditorResourceImages, MicrophoneHeadsFaceTheirPadAndRecedeWithDistance)
     }
 }
 
-TEST (EditorResourceImages, ProcessorDecodesItsMicrophoneStripsOnce)
+TEST (EditorResourceImages, ProcessorsShareMicrophoneStripsDecodedOnce)
 {
-    CorvantaSaffrelAudioProcessor processor;
+    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    auto& processor = *processorOwner;
+    auto second = std::make_unique<CorvantaSaffrelAudioProcessor>();
 
     for (int index = 0; index < numMicImages; ++index)
     {
@@ -295,6 +297,8 @@ TEST (EditorResourceImages, ProcessorDecodesItsMicrophoneStripsOnce)
         // The same decoded image every time it is asked for.
         EXPECT_EQ (&processor.getMicImage (index), &image);
         EXPECT_TRUE (processor.getMicImage (index) == image);
+        // A second instance shares the same pixels instead of decoding again.
+        EXPECT_TRUE (second->getMicImage (index) == image);
     }
 
     EXPECT_FALSE (processor.getMicImage (-1).isValid());
