@@ -45,7 +45,8 @@ std::vector<float> testSignal (int numSamples, double phase)
 }
 
 // The processor's twice-rate path: zero stuffing with gain 2 through one filter,
-// the model at 2n, every second output of the other filter.
+// the model at 2n, every second output of the other filter. Both channels run in
+// one loop so that their filter recursions overlap.
 struct TwiceRate
 {
     TwiceRate()
@@ -59,24 +60,26 @@ struct TwiceRate
         }
     }
 
-    void upsample (const float* in, float* out, int n, bool right)
+    void upsample (const float* const* in, float* const* out, int channels, int n)
     {
         for (int i = 0; i < n; ++i)
-        {
-            const double x = static_cast<double> (2.0f * in[i]);
-            out[2 * i] = static_cast<float> (right ? up.processRight (x) : up.processLeft (x));
-            out[2 * i + 1] = static_cast<float> (right ? up.processRight (0.0) : up.processLeft (0.0));
-        }
+            for (int c = 0; c < channels; ++c)
+            {
+                const double x = static_cast<double> (2.0f * in[c][i]);
+                out[c][2 * i] = static_cast<float> (c == 0 ? up.processLeft (x) : up.processRight (x));
+                out[c][2 * i + 1] = static_cast<float> (c == 0 ? up.processLeft (0.0) : up.processRight (0.0));
+            }
     }
 
-    void downsample (const float* in, float* out, int n, bool right)
+    void downsample (const float* const* in, float* const* out, int channels, int n)
     {
         for (int i = 0; i < n; ++i)
-        {
-            const double a = static_cast<double> (in[2 * i]), b = static_cast<double> (in[2 * i + 1]);
-            out[i] = static_cast<float> (right ? down.processRight (a) : down.processLeft (a));
-            benchmark::DoNotOptimize (right ? down.processRight (b) : down.processLeft (b));
-        }
+            for (int c = 0; c < channels; ++c)
+            {
+                const double a = static_cast<double> (in[c][2 * i]), b = static_cast<double> (in[c][2 * i + 1]);
+                out[c][i] = static_cast<float> (c == 0 ? down.processLeft (a) : down.processRight (a));
+                benchmark::DoNotOptimize (c == 0 ? down.processLeft (b) : down.processRight (b));
+            }
     }
 
     OversamplingFilter up, down;
@@ -105,6 +108,11 @@ void modelBenchmark (benchmark::State& state, bool stereo, bool twiceRate)
     std::vector<float> wideLeft (2 * blockSamples), wideRight (2 * blockSamples);
     TwiceRate resampler;
 
+    const float* const in[] { inLeft.data(), inRight.data() };
+    float* const out[] { left.data(), right.data() };
+    float* const wide[] { wideLeft.data(), wideRight.data() };
+    const int channels = stereo ? 2 : 1;
+
     for (auto _ : state)
     {
         if (! twiceRate)
@@ -116,19 +124,14 @@ void modelBenchmark (benchmark::State& state, bool stereo, bool twiceRate)
             else
                 model.processMono (left.data(), blockSamples);
         }
-        else if (stereo)
-        {
-            resampler.upsample (inLeft.data(), wideLeft.data(), blockSamples, false);
-            resampler.upsample (inRight.data(), wideRight.data(), blockSamples, true);
-            model.processStereo (wideLeft.data(), wideRight.data(), 2 * blockSamples);
-            resampler.downsample (wideLeft.data(), left.data(), blockSamples, false);
-            resampler.downsample (wideRight.data(), right.data(), blockSamples, true);
-        }
         else
         {
-            resampler.upsample (inLeft.data(), wideLeft.data(), blockSamples, false);
-            model.processMono (wideLeft.data(), 2 * blockSamples);
-            resampler.downsample (wideLeft.data(), left.data(), blockSamples, false);
+            resampler.upsample (in, wide, channels, blockSamples);
+            if (stereo)
+                model.processStereo (wideLeft.data(), wideRight.data(), 2 * blockSamples);
+            else
+                model.processMono (wideLeft.data(), 2 * blockSamples);
+            resampler.downsample (wide, out, channels, blockSamples);
         }
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
@@ -148,13 +151,13 @@ void callsBenchmark (benchmark::State& state, bool stereo, bool twiceRate)
     std::vector<float> input[2] = { testSignal (blockSamples, 0.0), testSignal (blockSamples, 0.3) };
     if (twiceRate)
     {
-        TwiceRate resampler;
-        for (int c = 0; c < 2; ++c)
-        {
-            std::vector<float> wide ((std::size_t) modelSamples);
-            resampler.upsample (input[c].data(), wide.data(), blockSamples, c == 1);
-            input[c] = wide;
-        }
+        std::vector<float> wide[2] = { std::vector<float> ((std::size_t) modelSamples),
+                                       std::vector<float> ((std::size_t) modelSamples) };
+        const float* const in[] { input[0].data(), input[1].data() };
+        float* const out[] { wide[0].data(), wide[1].data() };
+        TwiceRate().upsample (in, out, 2, blockSamples);
+        input[0] = wide[0];
+        input[1] = wide[1];
     }
     std::vector<float> output ((std::size_t) modelSamples);
 

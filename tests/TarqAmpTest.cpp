@@ -356,6 +356,41 @@ TYPED_TEST (TarqAmp, MasterAtZeroDecaysToSilence)
     EXPECT_LT (peak (right, 2048 + 22050), 1e-6f);
 }
 
+// A NaN or infinity from the host must not lock the model's recursions up: such a
+// sample counts as silence.
+TYPED_TEST (TarqAmp, NonFiniteInputCountsAsSilence)
+{
+    auto& model = this->amp;
+    TypeParam reference;
+    for (AmpModelBase* m : std::initializer_list<AmpModelBase*> { &model, &reference })
+    {
+        m->setSampleRate (48000.0f);
+        switchIn (*m, {});
+    }
+
+    auto left = guitarLike (4000, 23), right = guitarLike (4000, 24);
+    auto zeroedLeft = left, zeroedRight = right;
+    for (std::size_t i : { 100u, 101u, 2000u })
+    {
+        left[i] = std::numeric_limits<float>::quiet_NaN();
+        right[i] = i == 2000u ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+        zeroedLeft[i] = zeroedRight[i] = 0.0f;
+    }
+    auto mono = left, zeroedMono = zeroedLeft;
+
+    model.processStereo (left.data(), right.data(), 4000);
+    reference.processStereo (zeroedLeft.data(), zeroedRight.data(), 4000);
+    EXPECT_EQ (std::memcmp (left.data(), zeroedLeft.data(), sizeof (float) * left.size()), 0);
+    EXPECT_EQ (std::memcmp (right.data(), zeroedRight.data(), sizeof (float) * right.size()), 0);
+    EXPECT_GT (peak (left, 3000), 0.01f);
+
+    switchIn (model, {});
+    switchIn (reference, {});
+    model.processMono (mono.data(), 4000);
+    reference.processMono (zeroedMono.data(), 4000);
+    EXPECT_EQ (std::memcmp (mono.data(), zeroedMono.data(), sizeof (float) * mono.size()), 0);
+}
+
 TYPED_TEST (TarqAmp, LoudInputStaysFiniteAndBounded)
 {
     auto& model = this->amp;

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <tuple>
 #include <utility>
 
 // Runs an amplifier chain, given as a tuple of stage groups (callables on
-// ChainSample<n>&), over the host's buffers in place.
+// ChainSample<n>&), over the host's buffers in place. A NaN or infinite host
+// sample enters the chain as 0: once in a recursion it would silence the model
+// for good.
 //
 // The groups are skewed by one sample: while group g works on sample t − g, group
 // g + 1 works on sample t − g − 1. The groups of one step then do not wait on each
@@ -69,7 +72,10 @@ private:
         Sample x;
         if constexpr (g == 0)
             for (std::size_t c = 0; c < Sample::size; ++c)
-                x[c] = static_cast<double> (channels[c][i]);
+            {
+                const float input = channels[c][i];
+                x[c] = std::isfinite (input) ? static_cast<double> (input) : 0.0;
+            }
         else
             x = pending[g - 1];
 
