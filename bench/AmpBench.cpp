@@ -85,6 +85,12 @@ struct TwiceRate
     OversamplingFilter up, down;
 };
 
+// The machine may be shared: the fastest repetition is the least disturbed one.
+double fastest (const std::vector<double>& v)
+{
+    return *std::min_element (v.begin(), v.end());
+}
+
 void reportPerSample (benchmark::State& state)
 {
     state.counters["ns_per_sample"] = benchmark::Counter (
@@ -183,6 +189,28 @@ void callsBenchmark (benchmark::State& state, bool stereo, bool twiceRate)
     reportPerSample (state);
 }
 
+// The twice-rate path's two filters alone, for telling them apart from the model.
+void rateConversionBenchmark (benchmark::State& state, bool stereo)
+{
+    const auto inLeft = testSignal (blockSamples, 0.0), inRight = testSignal (blockSamples, 0.3);
+    std::vector<float> left (blockSamples), right (blockSamples);
+    std::vector<float> wideLeft (2 * blockSamples), wideRight (2 * blockSamples);
+    const float* const in[] { inLeft.data(), inRight.data() };
+    float* const out[] { left.data(), right.data() };
+    float* const wide[] { wideLeft.data(), wideRight.data() };
+    TwiceRate resampler;
+
+    for (auto _ : state)
+    {
+        resampler.upsample (in, wide, stereo ? 2 : 1, blockSamples);
+        resampler.downsample (wide, out, stereo ? 2 : 1, blockSamples);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+    }
+    reportPerSample (state);
+}
+
 template <typename Model>
 void registerModel (const char* name)
 {
@@ -191,8 +219,6 @@ void registerModel (const char* name)
         {
             const std::string base = std::string ("AmpBench/") + name + (stereo ? "/stereo" : "/mono")
                                      + (twiceRate ? "/2x" : "/1x");
-            // The machine may be shared: the fastest repetition is the least disturbed one.
-            const auto fastest = [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); };
             benchmark::RegisterBenchmark ((base + "/model").c_str(), modelBenchmark<Model>, stereo, twiceRate)
                 ->ComputeStatistics ("min", fastest);
             benchmark::RegisterBenchmark ((base + "/calls").c_str(), callsBenchmark<Model>, stereo, twiceRate)
@@ -201,6 +227,10 @@ void registerModel (const char* name)
 }
 
 const bool registered = [] {
+    for (bool stereo : { true, false })
+        benchmark::RegisterBenchmark (stereo ? "AmpBench/TwiceRateFilters/stereo" : "AmpBench/TwiceRateFilters/mono",
+                                      rateConversionBenchmark, stereo)
+            ->ComputeStatistics ("min", fastest);
     registerModel<TarqAmpClean> ("TarqAmpClean");
     registerModel<TarqAmpLead> ("TarqAmpLead");
     return true;
