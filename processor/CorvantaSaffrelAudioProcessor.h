@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/amps/AmpModelBase.h"
+#include "dsp/amps/TarqAmpClean.h"
+#include "dsp/amps/TarqAmpLead.h"
 #include "dsp/effects/NoiseGate2.h"
 #include "dsp/effects/Spring.h"
 #include "dsp/effects/Tremolo.h"
@@ -211,8 +213,12 @@ private:
     int scratchInputSize = 0;
     int scratchOversampledSize = 0;
 
+    TarqAmpClean tarqClean;
+    TarqAmpLead tarqLead;
+
     // Indexed by ampModelCode; a null entry passes the signal unchanged.
-    std::array<AmpModelBase*, 9> ampModels {};
+    std::array<AmpModelBase*, 9> ampModels { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             &tarqClean, &tarqLead, nullptr };
 
     AmpModelId incomingAmp, currentAmp, targetAmp;
     bool ampFading = false;

@@ -274,3 +274,83 @@ TEST (Chain, TremoloAndSpringRunOnlyWhileTheEffectsSwitchIsExactlyOne)
             EXPECT_FLOAT_EQ (lowest, 0.25f);
     }
 }
+
+TEST (Chain, ModelSwitchCrossfadesOver25MsAndSwitchesAtTheEndOfTheBlock)
+{
+    ChainHarness h (1, 1);
+    h.processor.setParameter (fxOn, 0.0f);
+    h.prepare (44100.0, 256);
+    EXPECT_EQ (h.processor.getCurrentAmp(), (AmpModelId { 2, 0 }));   // type C, Clean
+
+    std::vector<float> in (256);
+    for (int i = 0; i < 256; ++i)
+        in[(size_t) i] = 0.2f * std::sin (0.07f * (float) i);
+    h.process (in);
+
+    h.processor.setParameter (ampChannel, 1.0f);
+    // 1102 samples of fade: blocks 1 to 4 fade, the fifth reaches 0 and ends it.
+    for (int block = 1; block <= 5; ++block)
+    {
+        h.process (in);
+        const bool last = block == 5;
+        EXPECT_EQ (h.processor.isAmpFading(), ! last) << block;
+        EXPECT_EQ (h.processor.getCurrentAmp(), last ? (AmpModelId { 2, 1 }) : (AmpModelId { 2, 0 })) << block;
+        if (! last)
+            EXPECT_NEAR (h.processor.getAmpFadeGain(), 1.0f - 256.0f * (float) block / 1102.0f, 1.0e-4f);
+    }
+    EXPECT_EQ (h.processor.getIncomingAmp(), (AmpModelId { 2, 1 }));
+}
+
+TEST (Chain, AmplifierSwitchAtHalfSelectsAModelThatPassesTheSignal)
+{
+    std::vector<float> in (512);
+    for (int i = 0; i < 512; ++i)
+        in[(size_t) i] = 0.2f * std::sin (0.03f * (float) i);
+
+    // At the host rate only: twice the rate still runs the oversampling filters.
+    for (float q : { 0.0f })
+    {
+        ChainHarness h (1, 1);
+        for (int off : { (int) fxOn, (int) cabOn1, (int) cabOn2 })
+            h.processor.setParameter (off, 0.0f);
+        h.processor.setParameter (ampOn, 0.5f);
+        h.processor.setParameter (hiq, q);
+        h.prepare (48000.0, 512);
+        EXPECT_EQ (h.processor.getCurrentAmp(), (AmpModelId { 2, 0 }));
+        const auto out = h.process (in);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (out[0][(size_t) i], in[(size_t) i]) << q << " " << i;
+    }
+}
+
+TEST (Chain, TarqModelShapesTheSignalAtOnceAndTwiceTheRate)
+{
+    std::vector<float> in (480);
+    for (int i = 0; i < 480; ++i)
+        in[(size_t) i] = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) i / 48000.0f);
+
+    std::vector<std::vector<float>> outputs;
+    for (float q : { 0.0f, 1.0f })
+    {
+        ChainHarness h (1, 1);
+        for (int off : { (int) fxOn, (int) cabOn1, (int) cabOn2 })
+            h.processor.setParameter (off, 0.0f);
+        h.processor.setParameter (ampChannel, 1.0f);
+        h.processor.setParameter (hiq, q);
+        h.prepare (48000.0, 480);
+        std::vector<float> out;
+        for (int b = 0; b < 20; ++b)
+            out = h.process (in)[0];
+        double energy = 0.0, difference = 0.0;
+        for (int i = 0; i < 480; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (out[(size_t) i]));
+            energy += (double) out[(size_t) i] * out[(size_t) i];
+            difference += std::abs (out[(size_t) i] - in[(size_t) i]);
+        }
+        EXPECT_GT (energy, 1.0e-4) << q;
+        EXPECT_GT (difference, 1.0) << q;   // the model changed the signal
+        outputs.push_back (out);
+    }
+    EXPECT_NE (outputs[0], outputs[1]);
+}

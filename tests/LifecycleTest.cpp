@@ -45,12 +45,14 @@ TEST (Lifecycle, PrepareAppliesEveryParameterWithoutGlides)
     // The processor holds its delay lines by value: far too large for a stack.
     auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
     auto& processor = *processorOwner;
+    for (int off : { (int) ampOn, (int) fxOn, (int) cabOn1, (int) cabOn2 })
+        processor.setParameter (off, 0.0f);
     processor.setParameter (inputVol, 0.25f);
     processor.setParameter (outputVol, 1.0f);
     processor.setParameter (ampGain, 0.9f);
     processor.prepareToPlay (48000.0, 256);
 
-    for (int i : { (int) inputVol, (int) outputVol, (int) ampGain, (int) gateThr, (int) autoResample, (int) limiterOn })
+    for (int i : { (int) inputVol, (int) outputVol, (int) ampGain, (int) ampOn, (int) gateThr, (int) autoResample, (int) limiterOn })
         EXPECT_EQ (processor.getPreviousValue (i), processor.getLiveValue (i)) << i;
 
     // No glide is pending: a constant input comes out at the new gains at once.
