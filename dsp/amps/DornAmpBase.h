@@ -9,6 +9,8 @@
 #include "dsp/filters/OnePole.h"
 #include "dsp/filters/SmoothVolume.h"
 
+#include <tuple>
+
 // What the two Dorn models share: the same members, knob handling and rate
 // set-up. The master is a plain gain gliding to the knob value, not an analog
 // stage. Model supplies tubeDrive, tubeCutoffHz, its chain and its reset.
@@ -78,6 +80,19 @@ protected:
     void resetStages() noexcept
     {
         this->resetAll (tube, tubeHighPass, gainStage, toneStack, power, outputHighPass, presence);
+    }
+
+    // The head of both chains: gain and tone stages, then the tube stage.
+    template <int n>
+    auto frontGroups() noexcept
+    {
+        using Sample = ChainSample<n>;
+        return std::tuple {
+            [this] (Sample& x) { x.filter (gainStage); },
+            [this] (Sample& x) { x.filter (toneStack); },
+            [this] (Sample& x) { tube.drive (x); },
+            [this] (Sample& x) { tube.integrate (x); },
+        };
     }
 
     template <int n>

@@ -25,11 +25,7 @@ public:
     auto stageGroups() noexcept
     {
         using Sample = ChainSample<n>;
-        return std::tuple {
-            [this] (Sample& x) { x.filter (gainStage); },
-            [this] (Sample& x) { x.filter (toneStack); },
-            [this] (Sample& x) { tube.drive (x); },
-            [this] (Sample& x) { tube.integrate (x); },
+        return std::tuple_cat (frontGroups<n>(), std::tuple {
             [this] (Sample& x)
             {
                 x.highpass (tubeHighPass);
@@ -43,6 +39,6 @@ public:
                 x = outputGain * x;
                 applyMaster (x);
             },
-        };
+        });
     }
 };
