@@ -2,6 +2,7 @@
 #include "dsp/amps/DornAmpLead.h"
 #include "dsp/amps/YselAmpClean.h"
 #include "dsp/amps/YselAmpLead.h"
+#include "tests/AllocationCounter.h"
 #include "tests/AmpModelTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,24 @@ TYPED_TEST (YselDornAmp, MasterAtZeroSilences)
     auto right = left;
     model.processStereo (left.data(), right.data(), 44100);
     EXPECT_LT (peak (left, 22050), 1e-6f);
+}
+
+// Switch-in, every knob's redesign and processing run on the audio thread.
+TYPED_TEST (YselDornAmp, SwitchInRedesignsAndProcessingAllocateNothing)
+{
+    auto& model = this->amp;
+    model.setSampleRate (44100.0f);
+    auto left = guitarLike (512, 6), right = guitarLike (512, 7);
+    AllocationCounter::ScopedCount count;
+    switchIn (model, {});
+    for (AmpKnob knob : { AmpKnob::gain, AmpKnob::low, AmpKnob::mid, AmpKnob::high, AmpKnob::presence, AmpKnob::master })
+    {
+        model.setKnob (knob, 0.7f);
+        model.updateForKnob (knob);
+        model.processStereo (left.data(), right.data(), 512);
+        model.processMono (left.data(), 512);
+    }
+    EXPECT_EQ (count.allocations(), 0u);
 }
 
 // Which stage a knob change redesigns, per model (the Dorn master is no stage).
