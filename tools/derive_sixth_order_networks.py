@@ -60,15 +60,12 @@ class Network:
         self.admittance(a, b, s * R(farads))
 
     def solve(self, out, kcl_nodes, extra_equations=()):
-        eqs = [self.kcl[n] for n in kcl_nodes]
-        eqs += [self.extra_kcl[n] for n in extra_equations]
         unknowns = [sp.Symbol("V_" + n) for n in self.nodes]
         for sym, a, b in self.legs:
             i = sp.Symbol("I_" + str(sym))
             unknowns.append(i)
-            self._leg_current(a, i)
-            self._leg_current(b, -i)
-        # re-collect KCL after the leg currents were added
+            self._inject(a, i)
+            self._inject(b, -i)
         eqs = [self.kcl[n] for n in kcl_nodes] + [self.extra_kcl[n] for n in extra_equations]
         for sym, a, b in self.legs:
             eqs.append(self.volt(a) - self.volt(b) - sym * sp.Symbol("I_" + str(sym)))
@@ -81,9 +78,6 @@ class Network:
         den = sp.Poly(A.det(method="berkowitz"), *gens)
         num = sp.Poly(Ak.det(method="berkowitz"), *gens)
         return num, den
-
-    def _leg_current(self, n, i):
-        self._inject(n, i)
 
 
 def normalise(num, den, den0_target, gens):
