@@ -1,6 +1,10 @@
 #pragma once
 
 #include "dsp/amps/AmpModelBase.h"
+#include "dsp/amps/DornAmpClean.h"
+#include "dsp/amps/DornAmpLead.h"
+#include "dsp/amps/YselAmpClean.h"
+#include "dsp/amps/YselAmpLead.h"
 #include "dsp/amps/TarqAmpClean.h"
 #include "dsp/amps/TarqAmpLead.h"
 #include "dsp/effects/NoiseGate2.h"
@@ -213,11 +217,15 @@ private:
     int scratchInputSize = 0;
     int scratchOversampledSize = 0;
 
+    YselAmpClean yselClean;
+    YselAmpLead yselLead;
+    DornAmpClean dornClean;
+    DornAmpLead dornLead;
     TarqAmpClean tarqClean;
     TarqAmpLead tarqLead;
 
     // Indexed by ampModelCode; a null entry passes the signal unchanged.
-    std::array<AmpModelBase*, 9> ampModels { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    std::array<AmpModelBase*, 9> ampModels { &yselClean, &yselLead, nullptr, &dornClean, &dornLead, nullptr,
                                              &tarqClean, &tarqLead, nullptr };
 
     AmpModelId incomingAmp, currentAmp, targetAmp;

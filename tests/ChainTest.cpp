@@ -354,3 +354,43 @@ TEST (Chain, TarqModelShapesTheSignalAtOnceAndTwiceTheRate)
     }
     EXPECT_NE (outputs[0], outputs[1]);
 }
+
+TEST (Chain, EverySwitchBetweenTheSixModelsFadesToTheNewModel)
+{
+    ChainHarness h (2, 2);
+    for (int off : { (int) fxOn, (int) cabOn1, (int) cabOn2 })
+        h.processor.setParameter (off, 0.0f);
+    h.processor.setParameter (inChannel, 1.0f);
+    h.prepare (48000.0, 512);
+
+    std::vector<float> left (512), right (512);
+    const std::pair<float, float> models[] { { 0.0f, 0.0f }, { 0.0f, 1.0f }, { 0.5f, 0.0f },
+                                             { 0.5f, 1.0f }, { 1.0f, 0.0f }, { 1.0f, 1.0f } };
+    int block = 0;
+    for (const auto& from : models)
+        for (const auto& to : models)
+        {
+            if (from == to)
+                continue;
+            for (const auto& [type, channel] : { from, to })
+            {
+                h.processor.setParameter (ampType, type);
+                h.processor.setParameter (ampChannel, channel);
+                for (int b = 0; b < 4; ++b, ++block)
+                {
+                    for (int i = 0; i < 512; ++i)
+                    {
+                        left[(size_t) i] = 0.3f * std::sin (0.02f * (float) (block * 512 + i));
+                        right[(size_t) i] = 0.3f * std::sin (0.03f * (float) (block * 512 + i));
+                    }
+                    const auto out = h.process (left, right);
+                    for (const auto& c : out)
+                        for (float s : c)
+                            ASSERT_TRUE (std::isfinite (s));
+                }
+                const AmpModelId expected { (std::int16_t) std::ceil (2.0f * type), (std::int16_t) channel };
+                EXPECT_EQ (h.processor.getCurrentAmp(), expected);
+                EXPECT_FALSE (h.processor.isAmpFading());
+            }
+        }
+}
