@@ -31,6 +31,11 @@ public:
 
     static constexpr const char* irPathKey = "irPath";
 
+    // The framework's binary XML wrapper of host chunks: this magic
+    // ("VC2!" little-endian), the text's length, the text, a 0 byte.
+    static constexpr int chunkMagic = 0x21324356;
+    static constexpr int chunkHeaderBytes = 8;
+
     // Attribute positions the readers rely on.
     static constexpr int productAttribute = 0;
     static constexpr int presetVersionAttribute = 2;

@@ -1,13 +1,13 @@
 #include "processor/PatchXmlParser.h"
 
+#include "processor/PatchXmlFormat.h"
+
 #include <cstring>
+#include <limits>
 #include <strings.h>
 
 namespace
 {
-constexpr std::uint32_t chunkMagic = 0x21324356;   // "VC2!" little-endian
-constexpr int chunkHeaderBytes = 8;
-
 bool isNameChar (char c) noexcept
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
@@ -82,7 +82,7 @@ const char* skipQuoted (const char* p) noexcept
     return p + 1;
 }
 
-// Comments and processing instructions, which the parser skips outside tags.
+// Comments and processing instructions before the root element.
 const char* skipIgnorable (const char* p) noexcept
 {
     if (startsWith (p, "<!--"))
@@ -154,7 +154,9 @@ bool PatchXmlParser::isSafeToParse (const juce::String& text)
         if (depth == 0)
             return true;
 
-        // Content up to the next start tag, or to the close of the root.
+        // Content up to the next start tag, or to the close of the root. A
+        // processing instruction here is refused: followed by text it sends
+        // the parser round in a loop that never ends.
         for (;;)
         {
             if (*p == 0)
@@ -176,9 +178,9 @@ bool PatchXmlParser::isSafeToParse (const juce::String& text)
                     return false;
                 continue;
             }
-            if (const char* next = skipIgnorable (p); next != p)
+            if (startsWith (p, "<!--"))
             {
-                if ((p = next) == nullptr)
+                if ((p = skipPast (p + 4, "-->")) == nullptr)
                     return false;
                 continue;
             }
@@ -201,6 +203,9 @@ bool PatchXmlParser::isSafeToParse (const juce::String& text)
 
 juce::String PatchXmlParser::decodeText (const char* bytes, size_t numBytes)
 {
+    if (bytes == nullptr || numBytes == 0)
+        return {};
+
     const auto* data = reinterpret_cast<const juce::uint8*> (bytes);
     if (numBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
                           || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
@@ -234,16 +239,16 @@ std::unique_ptr<juce::XmlElement> PatchXmlParser::unpackChunk (const void* data,
     // The layout of the framework's copyXmlToBinary, read without its
     // getXmlFromBinary, whose decoding may run past the end of a block that
     // ends inside a multi-byte character.
-    if (data == nullptr || sizeInBytes <= chunkHeaderBytes
-        || juce::ByteOrder::littleEndianInt (data) != chunkMagic)
+    if (data == nullptr || sizeInBytes <= PatchXmlFormat::chunkHeaderBytes
+        || juce::ByteOrder::littleEndianInt (data) != (juce::uint32) PatchXmlFormat::chunkMagic)
         return nullptr;
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (length <= 0)
         return nullptr;
 
-    const auto* text = static_cast<const char*> (data) + chunkHeaderBytes;
-    return parseText (decodeText (text, (size_t) juce::jmin (sizeInBytes - chunkHeaderBytes, length)));
+    const auto* text = static_cast<const char*> (data) + PatchXmlFormat::chunkHeaderBytes;
+    return parseText (decodeText (text, (size_t) juce::jmin (sizeInBytes - PatchXmlFormat::chunkHeaderBytes, length)));
 }
 
 std::unique_ptr<juce::XmlElement> PatchXmlParser::parseFile (const juce::File& file)

@@ -7,8 +7,11 @@
 // Turns host chunks and preset files into XML trees for the readers, refusing
 // input that the framework's parser could not handle safely: text that is not
 // valid UTF-8, a document type declaration, entities other than the built-in
-// and numeric ones, or elements nested deeper than any document of ours (the
-// parser recurses once per level and a crafted block would exhaust the stack).
+// and numeric ones, a processing instruction inside an element (followed by
+// text, it makes the parser loop forever), or elements nested deeper than any
+// document of ours (the parser recurses once per level and a crafted block
+// would exhaust the stack). Only well-formed structure passes, so the parser
+// sees the same elements as this check.
 class PatchXmlParser
 {
 public:

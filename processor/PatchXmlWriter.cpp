@@ -11,22 +11,20 @@
 namespace
 {
 constexpr int numberDecimals = 5;
-constexpr int chunkMagic = 0x21324356;   // "VC2!" little-endian
-constexpr int chunkHeaderBytes = 8;
 }
 
 void PatchXmlWriter::packChunk (const juce::XmlElement& xml, juce::MemoryBlock& destData)
 {
     {
         juce::MemoryOutputStream out (destData, false);
-        out.writeInt (chunkMagic);
+        out.writeInt (PatchXmlFormat::chunkMagic);
         out.writeInt (0);
         xml.writeTo (out, juce::XmlElement::TextFormat().singleLine().withoutHeader());
         out.writeByte (0);
     }
 
     // The length field: the text without the header and the final 0 byte.
-    const auto textLength = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (destData.getSize() - chunkHeaderBytes - 1));
+    const auto textLength = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (destData.getSize() - PatchXmlFormat::chunkHeaderBytes - 1));
     std::memcpy (static_cast<char*> (destData.getData()) + 4, &textLength, sizeof (textLength));
 }
 
@@ -84,6 +82,17 @@ void PatchXmlWriter::addChannelContent (juce::XmlElement& parent, const ProgramC
     text->addTextElement (channel.irPath);
 }
 
+void PatchXmlWriter::addChannels (juce::XmlElement& parent, const ProgramSlot& program)
+{
+    for (int c = 0; c < ProgramSlot::numChannels; ++c)
+    {
+        auto* channel = parent.createNewChildElement (PatchXmlFormat::channelTag);
+        channel->setAttribute ("channel", c);
+        channel->setAttribute ("presetPath", program.presetName[(size_t) c]);
+        addChannelContent (*channel, program.channel[(size_t) c]);
+    }
+}
+
 std::unique_ptr<juce::XmlElement> PatchXmlWriter::createStateXml (CorvantaSaffrelAudioProcessor& processor, bool presetOnly)
 {
     std::unique_ptr<juce::XmlElement> root;
@@ -102,13 +111,7 @@ std::unique_ptr<juce::XmlElement> PatchXmlWriter::createStateXml (CorvantaSaffre
         auto* preset = properties->createNewChildElement (PatchXmlFormat::presetTag);
         preset->setAttribute ("preset", p);
         preset->setAttribute ("activeChannel", program.activeChannel.load());
-        for (int c = 0; c < ProgramSlot::numChannels; ++c)
-        {
-            auto* channel = preset->createNewChildElement (PatchXmlFormat::channelTag);
-            channel->setAttribute ("channel", c);
-            channel->setAttribute ("presetPath", program.presetName[(size_t) c]);
-            addChannelContent (*channel, program.channel[(size_t) c]);
-        }
+        addChannels (*preset, program);
     }
     return root;
 }
@@ -120,12 +123,6 @@ std::unique_ptr<juce::XmlElement> PatchXmlWriter::createProgramXml (CorvantaSaff
 
     const auto& program = processor.getCurrentProgramSlot();
     properties->setAttribute ("activeChannel", program.activeChannel.load());
-    for (int c = 0; c < ProgramSlot::numChannels; ++c)
-    {
-        auto* channel = properties->createNewChildElement (PatchXmlFormat::channelTag);
-        channel->setAttribute ("channel", c);
-        channel->setAttribute ("presetPath", program.presetName[(size_t) c]);
-        addChannelContent (*channel, program.channel[(size_t) c]);
-    }
+    addChannels (*properties, program);
     return root;
 }

@@ -6,6 +6,7 @@
 
 class CorvantaSaffrelAudioProcessor;
 struct ProgramChannel;
+struct ProgramSlot;
 
 // Builds the "orvanePatch" documents from the program slots: the whole host
 // state, the program chunk of the current program and the preset file of its
@@ -31,4 +32,5 @@ public:
 private:
     static juce::XmlElement* createRoot (std::unique_ptr<juce::XmlElement>& root);
     static void addChannelContent (juce::XmlElement& parent, const ProgramChannel& channel);
+    static void addChannels (juce::XmlElement& parent, const ProgramSlot& program);
 };

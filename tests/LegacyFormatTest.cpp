@@ -224,7 +224,8 @@ TEST (LegacyFormat, PresetFile)
     EXPECT_FALSE (anyFlag (processor));
 
     // A longer file is read from its first 476 bytes.
-    std::vector<std::uint8_t> longer (LegacyRecordBuilder().data().begin(), LegacyRecordBuilder().data().end());
+    const LegacyRecordBuilder fresh;
+    std::vector<std::uint8_t> longer (fresh.data().begin(), fresh.data().end());
     longer.resize (1000, 'z');
     ASSERT_TRUE (folder.file ("long.csp").replaceWithData (longer.data(), longer.size()));
     EXPECT_EQ (processor.loadPresetFile (folder.file ("long.csp").getFullPathName()), PresetLoadResult::legacyPresetLoaded);

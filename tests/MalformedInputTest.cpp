@@ -150,7 +150,8 @@ TEST (MalformedInput, WhatTheParserIsGiven)
     struct Case { std::string text; bool safe; };
     const Case cases[] {
         { "<a/>", true },
-        { "  <?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- c --><a x='1' y = \"&amp;&lt;&#233;&#x41;\"><b/>t&quot;<![CDATA[<<]]><?pi?><!--<x>--></a>", true },
+        { "  <?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- c --><a x='1' y = \"&amp;&lt;&#233;&#x41;\"><b/>t&quot;<![CDATA[<<]]><!--<x>--></a>", true },
+        { "<a><?pi?>text</a>", false },                  // would send the parser into an endless loop
         { "<a><b></c></a>trailing <<", true },          // end tags are not matched by name
         { nested (64), true },
         { nested (65), false },

@@ -2,6 +2,7 @@
 
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "processor/LegacyPresetRecord.h"
+#include "processor/PatchXmlFormat.h"
 #include "processor/PatchXmlWriter.h"
 
 #include <array>
@@ -43,7 +44,7 @@ inline juce::MemoryBlock chunkOfText (const std::string& text)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
+    out.writeInt (PatchXmlFormat::chunkMagic);
     out.writeInt ((int) text.size());
     out.write (text.data(), text.size());
     out.writeByte (0);
