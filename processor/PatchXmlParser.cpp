@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <limits>
-#include <strings.h>
 
 namespace
 {
@@ -17,6 +16,15 @@ bool isNameChar (char c) noexcept
 bool isBlank (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool startsWith (const char* p, const char* prefix) noexcept { return std::strncmp (p, prefix, std::strlen (prefix)) == 0; }
+
+// `prefix` is lower-case ASCII.
+bool startsWithIgnoringCase (const char* p, const char* prefix) noexcept
+{
+    for (; *prefix != 0; ++p, ++prefix)
+        if ((*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p) != *prefix)
+            return false;
+    return true;
+}
 
 const char* skipPast (const char* p, const char* terminator) noexcept
 {
@@ -39,7 +47,7 @@ const char* skipEntity (const char* p) noexcept
 {
     ++p;
     for (const char* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-        if (strncasecmp (p, name, std::strlen (name)) == 0)
+        if (startsWithIgnoringCase (p, name))
             return p + std::strlen (name);
 
     if (*p != '#')

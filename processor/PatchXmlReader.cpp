@@ -4,6 +4,7 @@
 #include "processor/LoadedValue.h"
 #include "processor/PatchXmlFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 

@@ -155,6 +155,7 @@ TEST (MalformedInput, WhatTheParserIsGiven)
         { "<a><b></c></a>trailing <<", true },          // end tags are not matched by name
         { nested (64), true },
         { nested (65), false },
+        { "<a>&AMP;&Lt;</a>", true },                   // the parser takes these in any case
         { "<a>&unknown;</a>", false },
         { "<a>&#0;</a>", false },
         { "<a>&#x110000;</a>", false },
