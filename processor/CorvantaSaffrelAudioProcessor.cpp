@@ -3,7 +3,12 @@
 #include "dsp/filters/SampleRateBands.h"
 #include "processor/HostParameter.h"
 #include "processor/IntegerConversion.h"
+#include "processor/LegacyFormatReader.h"
 #include "processor/ParameterText.h"
+#include "processor/PatchXmlParser.h"
+#include "processor/PatchXmlReader.h"
+#include "processor/PatchXmlWriter.h"
+#include "processor/PresetFiles.h"
 
 #include <cmath>
 
@@ -265,13 +270,102 @@ void CorvantaSaffrelAudioProcessor::copyChannel (int from, int to)
 }
 
 //==============================================================================
-void CorvantaSaffrelAudioProcessor::getStateInformation (juce::MemoryBlock&)
+void CorvantaSaffrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    PatchXmlWriter::packChunk (*createStateXml (false), destData);
 }
 
-void CorvantaSaffrelAudioProcessor::setStateInformation (const void*, int)
+void CorvantaSaffrelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (loadLegacyStateChunk (data, sizeInBytes))
+        return;
+
+    pendingStateXml = PatchXmlParser::unpackChunk (data, sizeInBytes);
+    if (pendingStateXml != nullptr)
+        loadStateXml (std::move (pendingStateXml), false);
 }
+
+void CorvantaSaffrelAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
+{
+    PatchXmlWriter::packChunk (*createProgramXml(), destData);
+}
+
+void CorvantaSaffrelAudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
+{
+    if (loadLegacyProgramChunk (data, sizeInBytes))
+        return;
+
+    pendingStateXml = PatchXmlParser::unpackChunk (data, sizeInBytes);
+    if (pendingStateXml != nullptr)
+        loadProgramXml (std::move (pendingStateXml));
+}
+
+std::unique_ptr<juce::XmlElement> CorvantaSaffrelAudioProcessor::createStateXml (bool presetOnly)
+{
+    return PatchXmlWriter::createStateXml (*this, presetOnly);
+}
+
+std::unique_ptr<juce::XmlElement> CorvantaSaffrelAudioProcessor::createProgramXml()
+{
+    return PatchXmlWriter::createProgramXml (*this);
+}
+
+PresetLoadResult CorvantaSaffrelAudioProcessor::loadStateXml (std::unique_ptr<juce::XmlElement> xml, bool presetOnly)
+{
+    return PatchXmlReader::loadStateXml (*this, std::move (xml), presetOnly);
+}
+
+bool CorvantaSaffrelAudioProcessor::loadProgramXml (std::unique_ptr<juce::XmlElement> xml)
+{
+    return PatchXmlReader::loadProgramXml (*this, std::move (xml));
+}
+
+bool CorvantaSaffrelAudioProcessor::isXmlPresetDifferent (std::unique_ptr<juce::XmlElement> xml)
+{
+    return PatchXmlReader::isXmlPresetDifferent (*this, std::move (xml));
+}
+
+PresetLoadResult CorvantaSaffrelAudioProcessor::loadPresetFile (const juce::String& path)
+{
+    const auto legacy = loadLegacyPresetFile (path);
+    if (legacy != PresetLoadResult::notLegacyPreset)
+        return legacy;
+
+    pendingStateXml = PatchXmlParser::parseFile (PresetFiles::fileForPath (path));
+    return loadStateXml (std::move (pendingStateXml), true);
+}
+
+bool CorvantaSaffrelAudioProcessor::savePresetFile (const juce::File& file)
+{
+    const auto xml = createStateXml (true);
+    juce::XmlElement::TextFormat format;
+    format.customEncoding = "UTF-8";
+    format.lineWrapLength = 60;
+    return file.getParentDirectory().createDirectory() && xml->writeTo (file, format);
+}
+
+bool CorvantaSaffrelAudioProcessor::loadLegacyProgramChunk (const void* data, int size)
+{
+    return LegacyFormatReader::loadLegacyProgramChunk (*this, data, size);
+}
+
+bool CorvantaSaffrelAudioProcessor::loadLegacyStateChunk (const void* data, int size)
+{
+    return LegacyFormatReader::loadLegacyStateChunk (*this, data, size);
+}
+
+PresetLoadResult CorvantaSaffrelAudioProcessor::loadLegacyPresetFile (const juce::String& path)
+{
+    return LegacyFormatReader::loadLegacyPresetFile (*this, path);
+}
+
+bool CorvantaSaffrelAudioProcessor::isLegacyPresetFileDifferent (const juce::String& path)
+{
+    return LegacyFormatReader::isLegacyPresetFileDifferent (*this, path);
+}
+
+juce::File CorvantaSaffrelAudioProcessor::getPresetFolder() { return PresetFiles::presetFolder(); }
+void CorvantaSaffrelAudioProcessor::ensurePresetFolder() { PresetFiles::ensurePresetFolder(); }
 
 //==============================================================================
 void CorvantaSaffrelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)

@@ -16,6 +16,7 @@
 #include "processor/EndianSwap.h"
 #include "processor/GainRamp.h"
 #include "processor/ParamIndex.h"
+#include "processor/PresetLoadResult.h"
 #include "processor/ProgramSlot.h"
 #include "resources/MicImageSet.h"
 
@@ -82,6 +83,35 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
+    void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // XML documents: the whole state, or with presetOnly the current program's
+    // active channel as a preset file; the program chunk of the current program.
+    std::unique_ptr<juce::XmlElement> createStateXml (bool presetOnly);
+    std::unique_ptr<juce::XmlElement> createProgramXml();
+
+    // The loaders own and delete the documents they are given.
+    PresetLoadResult loadStateXml (std::unique_ptr<juce::XmlElement> xml, bool presetOnly);
+    bool loadProgramXml (std::unique_ptr<juce::XmlElement> xml);
+    bool isXmlPresetDifferent (std::unique_ptr<juce::XmlElement> xml);
+
+    // An older binary preset or an XML preset file: notPatch, presetLoaded,
+    // foreignProduct, newerPresetVersion or legacyPresetLoaded.
+    PresetLoadResult loadPresetFile (const juce::String& path);
+
+    // Writes the current program's active channel as a preset file.
+    bool savePresetFile (const juce::File& file);
+
+    // The older binary formats.
+    bool loadLegacyProgramChunk (const void* data, int size);
+    bool loadLegacyStateChunk (const void* data, int size);
+    PresetLoadResult loadLegacyPresetFile (const juce::String& path);
+    bool isLegacyPresetFileDifferent (const juce::String& path);
+
+    static juce::File getPresetFolder();
+    void ensurePresetFolder();
 
     const juce::String getInputChannelName (int index) const override { return juce::String (index + 1); }
     const juce::String getOutputChannelName (int index) const override { return juce::String (index + 1); }
@@ -201,6 +231,9 @@ private:
 
     std::atomic<int> currentProgram { 0 };
     std::array<ProgramSlot, numPrograms> programs;
+
+    // Holds a freshly parsed document on its way from an entry point to a loader.
+    std::unique_ptr<juce::XmlElement> pendingStateXml;
 
     std::array<std::atomic<float>, numParameters> liveValues {};
     std::array<std::atomic<float>, numParameters> previousValues {};

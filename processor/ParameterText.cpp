@@ -1,5 +1,6 @@
 #include "processor/ParameterText.h"
 
+#include "processor/DecimalText.h"
 #include "processor/IntegerConversion.h"
 #include "processor/ParamIndex.h"
 
@@ -35,18 +36,7 @@ juce::String onOff (float v) { return v != 0.0f ? "On" : "Off"; }
 
 juce::String ParameterText::twoDecimals (float x)
 {
-    const double wide = static_cast<double> (x);
-    if (! std::isfinite (wide))
-        return juce::String (wide);
-
-    const double scaled = std::floor (std::abs (wide) * 100.0 + 0.5);
-    if (scaled >= 1.0e17)
-        return juce::String (wide, 2);
-
-    const auto hundredths = static_cast<long long> (scaled);
-    char text[32];
-    std::snprintf (text, sizeof (text), "%s%lld.%02lld", wide < 0.0 ? "-" : "", hundredths / 100, hundredths % 100);
-    return text;
+    return DecimalText::fixed (static_cast<double> (x), 2);
 }
 
 juce::String ParameterText::generalSixDigits (double x)

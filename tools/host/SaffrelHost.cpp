@@ -119,6 +119,13 @@ int render (const HostCommandLine& options)
     if (options.program)
         processor.setCurrentProgram (*options.program);
 
+    if (! options.presetIn.empty())
+    {
+        const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (options.presetIn).getFullPathName();
+        const auto result = processor.loadPresetFile (path);
+        std::printf ("preset %s: result %d\n", options.presetIn.c_str(), static_cast<int> (result));
+    }
+
     applySets (processor, options);
 
     const int block = options.blockSize;
@@ -183,6 +190,13 @@ int render (const HostCommandLine& options)
         processor.getStateInformation (state);
         if (! writeFile (options.stateOut, state.getData(), state.getSize()))
             return fail ("cannot write " + options.stateOut);
+    }
+
+    if (! options.presetOut.empty())
+    {
+        const juce::File presetFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.presetOut));
+        if (! processor.savePresetFile (presetFile))
+            return fail ("cannot write " + options.presetOut);
     }
 
     std::printf ("rendered %d samples at %.0f Hz, layout %s, into %s\n",
