@@ -1,5 +1,9 @@
+#include "dsp/amps/DornAmpClean.h"
+#include "dsp/amps/DornAmpLead.h"
 #include "dsp/amps/TarqAmpClean.h"
 #include "dsp/amps/TarqAmpLead.h"
+#include "dsp/amps/YselAmpClean.h"
+#include "dsp/amps/YselAmpLead.h"
 #include "dsp/filters/OversamplingFilter.h"
 
 #include <benchmark/benchmark.h>
@@ -30,6 +34,10 @@ struct CallCount
 template <typename Model> constexpr CallCount callsOf;
 template <> constexpr CallCount callsOf<TarqAmpClean> { 1, 3 };
 template <> constexpr CallCount callsOf<TarqAmpLead> { 2, 4 };
+template <> constexpr CallCount callsOf<YselAmpClean> { 1, 3 };
+template <> constexpr CallCount callsOf<YselAmpLead> { 1, 5 };
+template <> constexpr CallCount callsOf<DornAmpClean> { 1, 3 };
+template <> constexpr CallCount callsOf<DornAmpLead> { 1, 3 };
 
 std::vector<float> testSignal (int numSamples, double phase)
 {
@@ -233,6 +241,10 @@ const bool registered = [] {
             ->ComputeStatistics ("min", fastest);
     registerModel<TarqAmpClean> ("TarqAmpClean");
     registerModel<TarqAmpLead> ("TarqAmpLead");
+    registerModel<YselAmpClean> ("YselAmpClean");
+    registerModel<YselAmpLead> ("YselAmpLead");
+    registerModel<DornAmpClean> ("DornAmpClean");
+    registerModel<DornAmpLead> ("DornAmpLead");
     return true;
 }();
 } // namespace
