@@ -1,0 +1,120 @@
+#include "dsp/cabinet/RealFft.h"
+
+#include <fftw3.h>
+
+#include <cassert>
+#include <mutex>
+#include <new>
+
+namespace
+{
+    // FFTW's planner keeps global state; plan creation and destruction must not
+    // run on two threads at once. Neither ever runs on the audio thread.
+    std::mutex& plannerMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+}
+
+RealFft::RealFft (int lengthToUse)
+    : length (lengthToUse), half (lengthToUse / 2), scale (1.0 / static_cast<double> (lengthToUse))
+{
+    assert (length >= 4 && (length & (length - 1)) == 0);
+
+    const auto numReals = static_cast<size_t> (length);
+    const auto numBins = static_cast<size_t> (half + 1);
+
+    timeBuffer = fftw_alloc_real (numReals);
+    binBuffer = reinterpret_cast<double*> (fftw_alloc_complex (numBins));
+
+    if (timeBuffer == nullptr || binBuffer == nullptr)
+    {
+        release();
+        throw std::bad_alloc();
+    }
+
+    auto* bins = reinterpret_cast<fftw_complex*> (binBuffer);
+
+    {
+        const std::lock_guard<std::mutex> lock (plannerMutex());
+        // Measuring overwrites the buffers, so it runs before anything is stored there.
+        // FFTW keeps what it measured for the rest of the process, so only the first
+        // object of each length pays for it.
+        forwardPlan = fftw_plan_dft_r2c_1d (length, timeBuffer, bins, FFTW_MEASURE);
+        inversePlan = fftw_plan_dft_c2r_1d (length, bins, timeBuffer, FFTW_MEASURE);
+    }
+
+    if (forwardPlan == nullptr || inversePlan == nullptr)
+    {
+        release();
+        throw std::bad_alloc();
+    }
+}
+
+RealFft::~RealFft()
+{
+    release();
+}
+
+void RealFft::release() noexcept
+{
+    {
+        const std::lock_guard<std::mutex> lock (plannerMutex());
+
+        if (forwardPlan != nullptr)
+            fftw_destroy_plan (forwardPlan);
+
+        if (inversePlan != nullptr)
+            fftw_destroy_plan (inversePlan);
+    }
+
+    forwardPlan = nullptr;
+    inversePlan = nullptr;
+    fftw_free (timeBuffer);
+    fftw_free (binBuffer);
+    timeBuffer = nullptr;
+    binBuffer = nullptr;
+}
+
+void RealFft::forward (const double* samples, double* spectrum) noexcept
+{
+    for (int i = 0; i < length; ++i)
+        timeBuffer[i] = samples[i];
+
+    fftw_execute (forwardPlan);
+
+    // Interleaved (re, im) bins to the packed layout; bins 0 and N/2 have no imaginary part.
+    for (int k = 0; k <= half; ++k)
+        spectrum[k] = binBuffer[2 * k];
+
+    for (int k = 1; k < half; ++k)
+        spectrum[half + k] = binBuffer[2 * k + 1];
+}
+
+void RealFft::inverse (const double* spectrum, double* samples) noexcept
+{
+    binBuffer[0] = spectrum[0];
+    binBuffer[1] = 0.0;
+
+    for (int k = 1; k < half; ++k)
+    {
+        binBuffer[2 * k] = spectrum[k];
+        binBuffer[2 * k + 1] = spectrum[half + k];
+    }
+
+    binBuffer[2 * half] = spectrum[half];
+    binBuffer[2 * half + 1] = 0.0;
+
+    // The complex-to-real plan may overwrite its input, which is our own buffer.
+    fftw_execute (inversePlan);
+
+    for (int i = 0; i < length; ++i)
+        samples[i] = timeBuffer[i];
+}
+
+void RealFft::rescale (double* samples) const noexcept
+{
+    for (int i = 0; i < length; ++i)
+        samples[i] *= scale;
+}

@@ -1,0 +1,89 @@
+#include "dsp/cabinet/RealFft.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace
+{
+    std::vector<double> randomSignal (int length, unsigned seed)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<double> dist (-1.0, 1.0);
+        std::vector<double> x ((size_t) length);
+
+        for (auto& v : x)
+            v = dist (rng);
+
+        return x;
+    }
+}
+
+class RealFftLengths : public ::testing::TestWithParam<int> {};
+
+TEST_P (RealFftLengths, ForwardIsTheDftInPackedLayout)
+{
+    const int n = GetParam();
+    const int half = n / 2;
+    RealFft fft (n);
+    ASSERT_EQ (fft.getLength(), n);
+
+    const auto x = randomSignal (n, 17u + (unsigned) n);
+    std::vector<double> spectrum ((size_t) n, 123.0);
+    fft.forward (x.data(), spectrum.data());
+
+    const double tolerance = 1e-12 * n;
+
+    for (int k = 0; k <= half; ++k)
+    {
+        double re = 0.0, im = 0.0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto angle = 2.0 * std::numbers::pi * (double) ((long) k * i % n) / (double) n;
+            re += x[(size_t) i] * std::cos (angle);
+            im -= x[(size_t) i] * std::sin (angle);
+        }
+
+        EXPECT_NEAR (spectrum[(size_t) k], re, tolerance) << "real part of bin " << k;
+
+        if (k > 0 && k < half)
+        {
+            EXPECT_NEAR (spectrum[(size_t) (half + k)], im, tolerance) << "imaginary part of bin " << k;
+        }
+    }
+}
+
+TEST_P (RealFftLengths, InverseIsUnscaledAndRescaleUndoesIt)
+{
+    const int n = GetParam();
+    RealFft fft (n);
+
+    const auto x = randomSignal (n, 5u);
+    std::vector<double> spectrum ((size_t) n), back ((size_t) n);
+    fft.forward (x.data(), spectrum.data());
+    fft.inverse (spectrum.data(), back.data());
+
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR (back[(size_t) i], n * x[(size_t) i], 1e-11 * n) << i;
+
+    fft.rescale (back.data());
+
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR (back[(size_t) i], x[(size_t) i], 1e-13 * n) << i;
+
+    // The same array may be input and output, and the input is left intact otherwise.
+    auto inPlace = x;
+    fft.forward (inPlace.data(), inPlace.data());
+    EXPECT_EQ (inPlace, spectrum);
+    fft.inverse (inPlace.data(), inPlace.data());
+    fft.rescale (inPlace.data());
+
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR (inPlace[(size_t) i], x[(size_t) i], 1e-13 * n) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (RealFft, RealFftLengths, ::testing::Values (128, 256, 1024, 2048));
