@@ -78,16 +78,39 @@ TYPED_TEST_SUITE (PartitionedConvolverTest, SegmentTypes);
 TYPED_TEST (PartitionedConvolverTest, ConvolvesWithItsTapRangeAndIsSilentForTheFirstBlock)
 {
     constexpr int B = TypeParam::blockSize;
-    this->stageAndAdopt();
-
     const auto x = randomSignal ((size_t) (11 * B + 5), 3u);
 
-    // Exactly zero, not merely small, until the first block is done.
-    for (int n = 0; n < B; ++n)
-        ASSERT_EQ (this->convolver->processSample (x[(size_t) n]), 0.0) << n;
+    for (const bool wide : { true, false })
+    {
+        SCOPED_TRACE (wide ? "wide kernels" : "baseline kernels");
+        this->convolver = std::make_unique<TypeParam>();
+        this->convolver->useWideVectors (wide);
+        this->convolver->reset();
+        this->stageAndAdopt();
 
-    for (size_t n = (size_t) B; n < x.size(); ++n)
-        ASSERT_NEAR (this->convolver->processSample (x[n]), directSample (this->ir, x, n, (size_t) B, (size_t) (8 * B)), 1e-12 * 8 * B) << n;
+        // Exactly zero, not merely small, until the first block is done.
+        for (int n = 0; n < B; ++n)
+            ASSERT_EQ (this->convolver->processSample (x[(size_t) n]), 0.0) << n;
+
+        for (size_t n = (size_t) B; n < x.size(); ++n)
+            ASSERT_NEAR (this->convolver->processSample (x[n]), directSample (this->ir, x, n, (size_t) B, (size_t) (8 * B)), 1e-12 * 8 * B) << n;
+    }
+
+    // Runs of any length give what single samples give.
+    auto runs = std::make_unique<TypeParam>();
+    runs->reset();
+    runs->setImpulseResponse (this->ir.data());
+    runs->adoptStaged();
+    std::vector<double> y (x.size());
+
+    for (size_t done = 0, length = 1; done < x.size(); done += length, length = length * 3 % 97 + 1)
+    {
+        length = std::min (length, x.size() - done);
+        runs->process (x.data() + done, y.data() + done, (int) length);
+    }
+
+    for (size_t n = 0; n < x.size(); ++n)
+        ASSERT_NEAR (y[n], directSample (this->ir, x, n, (size_t) B, (size_t) (8 * B)), 1e-12 * 8 * B) << n;
 }
 
 TYPED_TEST (PartitionedConvolverTest, ResetKeepsTheCountersAndStartsFromSilence)

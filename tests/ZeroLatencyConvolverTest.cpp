@@ -185,17 +185,23 @@ TEST (ZeroLatencyConvolver, MatchesDirectFormConvolutionAtAnyHostBlockSize)
         for (const auto v : yLeft)
             peak = std::max (peak, std::abs (v));
 
-        for (const auto& pattern : callPatterns)
+        // Both builds of the kernels: AVX2 with FMA where the processor has them, and SSE2.
+        for (const bool wide : { true, false })
         {
-            SCOPED_TRACE (::testing::Message() << "first call size " << pattern.front() << " of " << pattern.size());
-            auto engine = makeEngine (mode.lowRate, hLeft, hRight);
-            auto left = xLeft;
-            auto right = xRight;
-            processInCalls (*engine, left, right, pattern);
+            for (const auto& pattern : callPatterns)
+            {
+                SCOPED_TRACE (::testing::Message() << (wide ? "wide" : "baseline") << " kernels, first call size "
+                                                   << pattern.front() << " of " << pattern.size());
+                auto engine = makeEngine (mode.lowRate, hLeft, hRight);
+                engine->useWideVectors (wide);
+                auto left = xLeft;
+                auto right = xRight;
+                processInCalls (*engine, left, right, pattern);
 
-            // Float output: a few ulps of the largest value.
-            expectMatches (left, yLeft, 1e-6 * peak, "left");
-            expectMatches (right, yRight, 1e-6 * peak, "right");
+                // Float output: a few ulps of the largest value.
+                expectMatches (left, yLeft, 1e-6 * peak, "left");
+                expectMatches (right, yRight, 1e-6 * peak, "right");
+            }
         }
     }
 }

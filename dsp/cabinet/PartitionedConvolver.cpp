@@ -1,7 +1,76 @@
 #include "dsp/cabinet/PartitionedConvolver.h"
 
+#include "dsp/cabinet/SimdSupport.h"
+
 #include <algorithm>
 #include <cassert>
+
+namespace
+{
+    // out = a * b, bin by bin, in the packed half-complex layout of length n.
+    template <int n>
+    [[gnu::always_inline]] inline void multiplyPacked (const double* a, const double* b, double* out) noexcept
+    {
+        constexpr int half = n / 2;
+        const auto dc = a[0] * b[0];
+        const auto nyquist = a[half] * b[half];
+
+        // Bin 0 goes through the loop with bin N/2's real part in place of its
+        // imaginary part, which keeps the vectors on aligned boundaries; both real
+        // bins are put right afterwards.
+        for (int k = 0; k < half; ++k)
+        {
+            const auto ar = a[k], ai = a[half + k];
+            const auto br = b[k], bi = b[half + k];
+            out[k] = ar * br - ai * bi;
+            out[half + k] = ar * bi + ai * br;
+        }
+
+        out[0] = dc;
+        out[half] = nyquist;
+    }
+
+    // A block's spectrum work: the first partition's product straight into `total`,
+    // the other six into their ring slots, then the six products due now added to
+    // `total` in the order given.
+    template <int n, int partitions>
+    [[gnu::always_inline]] inline void blockProducts (const double* spectrum, const double* active,
+                                                      double* const* slotsToFill, const double* const* slotsDue,
+                                                      double* total) noexcept
+    {
+        multiplyPacked<n> (spectrum, active, total);
+
+        for (int p = 1; p < partitions; ++p)
+            multiplyPacked<n> (spectrum, active + p * n, slotsToFill[p - 1]);
+
+        for (int i = 0; i < n; ++i)
+            total[i] = total[i] + slotsDue[0][i] + slotsDue[1][i] + slotsDue[2][i]
+                                + slotsDue[3][i] + slotsDue[4][i] + slotsDue[5][i];
+    }
+
+    template <int n, int partitions>
+    void blockProductsBaseline (const double* spectrum, const double* active, double* const* slotsToFill,
+                                const double* const* slotsDue, double* total) noexcept
+    {
+        blockProducts<n, partitions> (spectrum, active, slotsToFill, slotsDue, total);
+    }
+
+   #if JUCE_INTEL
+    template <int n, int partitions>
+    [[gnu::target ("avx2,fma")]] void blockProductsWide (const double* spectrum, const double* active, double* const* slotsToFill,
+                                                         const double* const* slotsDue, double* total) noexcept
+    {
+        blockProducts<n, partitions> (spectrum, active, slotsToFill, slotsDue, total);
+    }
+   #else
+    template <int n, int partitions>
+    void blockProductsWide (const double* spectrum, const double* active, double* const* slotsToFill,
+                            const double* const* slotsDue, double* total) noexcept
+    {
+        blockProductsBaseline<n, partitions> (spectrum, active, slotsToFill, slotsDue, total);
+    }
+   #endif
+}
 
 template <int B>
 PartitionedConvolver<B>::PartitionedConvolver()
@@ -12,7 +81,8 @@ PartitionedConvolver<B>::PartitionedConvolver()
       partitions ((std::size_t) (numPartitions * fftSize)),
       stagedSpectra ((std::size_t) (numPartitions * fftSize)),
       activeSpectra ((std::size_t) (numPartitions * fftSize)),
-      productRing ((std::size_t) (numRingSlots * fftSize))
+      productRing ((std::size_t) (numRingSlots * fftSize)),
+      wideVectors (SimdSupport::hasAvx2AndFma())
 {
 }
 
@@ -21,21 +91,21 @@ void PartitionedConvolver<B>::reset() noexcept
 {
     clearSignal();
     clearStaging();
-    std::fill (activeSpectra.begin(), activeSpectra.end(), 0.0);
+    activeSpectra.clear();
 }
 
 template <int B>
 void PartitionedConvolver<B>::clearSignal() noexcept
 {
     for (auto* array : { &input, &spectrum, &output, &sum, &productRing })
-        std::fill (array->begin(), array->end(), 0.0);
+        array->clear();
 }
 
 template <int B>
 void PartitionedConvolver<B>::clearStaging() noexcept
 {
-    std::fill (partitions.begin(), partitions.end(), 0.0);
-    std::fill (stagedSpectra.begin(), stagedSpectra.end(), 0.0);
+    partitions.clear();
+    stagedSpectra.clear();
 }
 
 template <int B>
@@ -57,19 +127,38 @@ void PartitionedConvolver<B>::adoptStaged() noexcept
 }
 
 template <int B>
+void PartitionedConvolver<B>::useWideVectors (bool shouldUse) noexcept
+{
+    wideVectors = shouldUse && SimdSupport::hasAvx2AndFma();
+}
+
+template <int B>
 void PartitionedConvolver<B>::multiplySpectra (const double* a, const double* b, double* out) noexcept
 {
-    constexpr int half = fftSize / 2;
+    multiplyPacked<fftSize> (a, b, out);
+}
 
-    out[0] = a[0] * b[0];
-    out[half] = a[half] * b[half];
-
-    for (int k = 1; k < half; ++k)
+template <int B>
+void PartitionedConvolver<B>::process (const double* in, double* out, int count) noexcept
+{
+    while (count > 0)
     {
-        const auto ar = a[k], ai = a[half + k];
-        const auto br = b[k], bi = b[half + k];
-        out[k] = ar * br - ai * bi;
-        out[half + k] = ar * bi + ai * br;
+        if (readIndex > fftSize - 1)
+            readIndex = 0;
+
+        if (fillCount >= B)
+            processBlock();
+
+        // readIndex runs in step with fillCount, so both reach their ends together.
+        const int run = std::min (count, B - fillCount);
+        std::copy (in, in + run, input.data() + fillCount);
+        std::copy (output.data() + readIndex, output.data() + readIndex + run, out);
+
+        fillCount += run;
+        readIndex += run;
+        in += run;
+        out += run;
+        count -= run;
     }
 }
 
@@ -81,24 +170,29 @@ void PartitionedConvolver<B>::processBlock() noexcept
 
     audioFft.forward (input.data(), spectrum.data());
 
-    for (int p = 0; p < numPartitions; ++p)
-        multiplySpectra (spectrum.data(), activeSpectrum (p), ringSlot (current + productSlotOffsets[(std::size_t) p]));
+    // Partition 0's product is due at once, in slot `current`, which nothing reads
+    // again before it is next written: it goes straight into the sum. No slot that
+    // is filled here is due now.
+    double* slotsToFill[numPartitions - 1];
+    const double* slotsDue[numPartitions - 1];
 
-    // The seven products due now, added in the order of their offsets.
+    for (int p = 1; p < numPartitions; ++p)
     {
-        const double* due[numPartitions];
-
-        for (int q = 0; q < numPartitions; ++q)
-            due[q] = ringSlot (current + sumSlotOffsets[(std::size_t) q]);
-
-        auto* total = sum.data();
-
-        for (int i = 0; i < fftSize; ++i)
-            total[i] = due[0][i] + due[1][i] + due[2][i] + due[3][i] + due[4][i] + due[5][i] + due[6][i];
+        slotsToFill[p - 1] = ringSlot (current + productSlotOffsets[(std::size_t) p]);
+        slotsDue[p - 1] = ringSlot (current + sumSlotOffsets[(std::size_t) p]);
     }
 
-    audioFft.inverse (sum.data(), input.data());
-    audioFft.rescale (input.data());
+    auto* total = sum.data();
+
+    if (wideVectors)
+        blockProductsWide<fftSize, numPartitions> (spectrum.data(), activeSpectra.data(), slotsToFill, slotsDue, total);
+    else
+        blockProductsBaseline<fftSize, numPartitions> (spectrum.data(), activeSpectra.data(), slotsToFill, slotsDue, total);
+
+    // The block result lands in `sum`; `input` keeps zeros in B..N-1, and its first
+    // half is overwritten by the next block's samples before it is read again.
+    audioFft.inverse (total, total);
+    audioFft.rescale (total);
 
     // Overlap-add: the half about to be read keeps the previous block's tail and
     // takes the first half of this result; the half just read takes the second.
@@ -107,15 +201,13 @@ void PartitionedConvolver<B>::processBlock() noexcept
 
     auto* next = output.data() + start;
     auto* done = output.data() + (B - start);
-    const auto* result = input.data();
 
     for (int i = 0; i < B; ++i)
-        next[i] += result[i];
+        next[i] += total[i];
 
     for (int i = 0; i < B; ++i)
-        done[i] = result[B + i];
+        done[i] = total[B + i];
 
-    std::fill (input.begin(), input.end(), 0.0);
     blockCount = current + 1;
     fillCount = 0;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "dsp/cabinet/AlignedBuffer.h"
 #include "dsp/cabinet/RealFft.h"
 
 #include <array>
 #include <cstddef>
-#include <vector>
 
 // A uniformly partitioned FFT convolver with block size B and transform length
 // N = 2B. It covers taps B..8B - 1 of the response handed to it, in seven
@@ -70,9 +70,16 @@ public:
         return output[(std::size_t) readIndex++];
     }
 
+    // The same as `count` calls of processSample, a run at a time.
+    void process (const double* in, double* out, int count) noexcept;
+
     // Complex product of two spectra in the packed half-complex layout. `out` may be
     // the same array as `a` or `b`.
     static void multiplySpectra (const double* a, const double* b, double* out) noexcept;
+
+    // Whether the block work may use AVX2 with FMA (when the processor has them; the
+    // default). For tests and diagnostics; not while the audio thread runs.
+    void useWideVectors (bool shouldUse) noexcept;
 
     int getFillCount() const noexcept { return fillCount; }
     int getReadIndex() const noexcept { return readIndex; }
@@ -86,9 +93,9 @@ private:
     const double* activeSpectrum (int p) const noexcept { return activeSpectra.data() + (std::size_t) (p * fftSize); }
     double* ringSlot (int slot) noexcept { return productRing.data() + (std::size_t) ((slot & (numRingSlots - 1)) * fftSize); }
 
-    std::vector<double> input, spectrum, output, sum;
-    std::vector<double> partitions, stagedSpectra, activeSpectra;
-    std::vector<double> productRing;
+    AlignedBuffer input, spectrum, output, sum;
+    AlignedBuffer partitions, stagedSpectra, activeSpectra;
+    AlignedBuffer productRing;
 
     RealFft audioFft { fftSize };
     RealFft buildFft { fftSize };
@@ -96,6 +103,8 @@ private:
     int fillCount = 0;
     int readIndex = 0;
     int blockCount = 0;
+
+    bool wideVectors;
 };
 
 extern template class PartitionedConvolver<64>;

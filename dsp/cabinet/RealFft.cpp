@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cassert>
 #include <mutex>
 #include <new>
@@ -41,7 +42,7 @@ RealFft::RealFft (int lengthToUse)
         // Measuring overwrites the buffers, so it runs before anything is stored there.
         // FFTW keeps what it measured for the rest of the process, so only the first
         // object of each length pays for it.
-        forwardPlan = fftw_plan_dft_r2c_1d (length, timeBuffer, bins, FFTW_MEASURE);
+        forwardPlan = fftw_plan_dft_r2c_1d (length, timeBuffer, bins, FFTW_MEASURE | FFTW_PRESERVE_INPUT);
         inversePlan = fftw_plan_dft_c2r_1d (length, bins, timeBuffer, FFTW_MEASURE);
     }
 
@@ -77,12 +78,27 @@ void RealFft::release() noexcept
     binBuffer = nullptr;
 }
 
+bool RealFft::fitsPlan (const double* samples) const noexcept
+{
+    // The plans were made on FFTW's own buffers; another array may stand in for
+    // the real one only with the same SIMD alignment.
+    return fftw_alignment_of (const_cast<double*> (samples)) == fftw_alignment_of (timeBuffer);
+}
+
 void RealFft::forward (const double* samples, double* spectrum) noexcept
 {
-    for (int i = 0; i < length; ++i)
-        timeBuffer[i] = samples[i];
+    auto* bins = reinterpret_cast<fftw_complex*> (binBuffer);
 
-    fftw_execute (forwardPlan);
+    if (fitsPlan (samples))
+    {
+        // The out-of-place forward plan leaves its input as it is.
+        fftw_execute_dft_r2c (forwardPlan, const_cast<double*> (samples), bins);
+    }
+    else
+    {
+        std::copy (samples, samples + length, timeBuffer);
+        fftw_execute_dft_r2c (forwardPlan, timeBuffer, bins);
+    }
 
     // Interleaved (re, im) bins to the packed layout; bins 0 and N/2 have no imaginary part.
     for (int k = 0; k <= half; ++k)
@@ -107,10 +123,17 @@ void RealFft::inverse (const double* spectrum, double* samples) noexcept
     binBuffer[2 * half + 1] = 0.0;
 
     // The complex-to-real plan may overwrite its input, which is our own buffer.
-    fftw_execute (inversePlan);
+    auto* bins = reinterpret_cast<fftw_complex*> (binBuffer);
 
-    for (int i = 0; i < length; ++i)
-        samples[i] = timeBuffer[i];
+    if (fitsPlan (samples))
+    {
+        fftw_execute_dft_c2r (inversePlan, bins, samples);
+    }
+    else
+    {
+        fftw_execute_dft_c2r (inversePlan, bins, timeBuffer);
+        std::copy (timeBuffer, timeBuffer + length, samples);
+    }
 }
 
 void RealFft::rescale (double* samples) const noexcept

@@ -32,6 +32,7 @@ public:
 
 private:
     void release() noexcept;
+    bool fitsPlan (const double* samples) const noexcept;
 
     const int length;
     const int half;

@@ -1,29 +1,74 @@
 #include "dsp/cabinet/ZeroLatencyConvolver.h"
 
+#include "dsp/cabinet/SimdSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace
 {
-    // The direct head as four partial sums over consecutive quarters of its taps,
-    // so the additions form four independent chains.
-    template <int headTaps>
-    inline double directHead (const double* taps, const double* newestFirst) noexcept
+    // The direct head for `count` outputs: out[i] = sum of taps[k] * timeline[i + H - 1 - k],
+    // where timeline holds the H - 1 inputs before the first output's own, oldest first,
+    // and has room for up to eight outputs past `count`.
+    // Each output is four partial sums over consecutive quarters of the taps, each
+    // summed in tap order. A pass computes two vectors of outputs side by side, with
+    // the four quarters interleaved: eight independent sums keep the multiply-add
+    // units busy, every tap is loaded once per pass and no sum needs a horizontal
+    // reduction.
+    template <typename Vector, int headTaps>
+    [[gnu::always_inline]] inline void directHead (const double* taps, const double* timeline, double* out, int count) noexcept
     {
         constexpr int quarter = headTaps / 4;
-        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        constexpr int width = SimdSupport::width<Vector>;
+        constexpr int outputsPerPass = 2 * width;
 
-        for (int k = 0; k < quarter; ++k)
+        for (int first = 0; first < count; first += outputsPerPass)
         {
-            s0 += taps[k] * newestFirst[k];
-            s1 += taps[quarter + k] * newestFirst[quarter + k];
-            s2 += taps[2 * quarter + k] * newestFirst[2 * quarter + k];
-            s3 += taps[3 * quarter + k] * newestFirst[3 * quarter + k];
-        }
+            const auto* window = timeline + first + headTaps - 1;
+            Vector sums[4][2] {};
 
-        return s0 + s1 + s2 + s3;
+            for (int k = 0; k < quarter; ++k)
+            {
+                for (int q = 0; q < 4; ++q)
+                {
+                    const auto tap = taps[q * quarter + k];
+                    const auto* x = window - q * quarter - k;
+                    Vector low, high;
+                    SimdSupport::load (low, x);
+                    SimdSupport::load (high, x + width);
+                    sums[q][0] += tap * low;
+                    sums[q][1] += tap * high;
+                }
+            }
+
+            for (int v = 0; v < 2; ++v)
+            {
+                const Vector total = (sums[0][v] + sums[1][v]) + (sums[2][v] + sums[3][v]);
+                SimdSupport::store (out + first + width * v, total);
+            }
+        }
     }
+
+    template <int headTaps>
+    void directHeadBaseline (const double* taps, const double* timeline, double* out, int count) noexcept
+    {
+        directHead<SimdSupport::Double2, headTaps> (taps, timeline, out, count);
+    }
+
+   #if JUCE_INTEL
+    template <int headTaps>
+    [[gnu::target ("avx2,fma")]] void directHeadWide (const double* taps, const double* timeline, double* out, int count) noexcept
+    {
+        directHead<SimdSupport::Double4, headTaps> (taps, timeline, out, count);
+    }
+   #else
+    template <int headTaps>
+    void directHeadWide (const double* taps, const double* timeline, double* out, int count) noexcept
+    {
+        directHeadBaseline<headTaps> (taps, timeline, out, count);
+    }
+   #endif
 }
 
 ZeroLatencyConvolver::Channel::Channel()
@@ -32,10 +77,24 @@ ZeroLatencyConvolver::Channel::Channel()
 }
 
 ZeroLatencyConvolver::ZeroLatencyConvolver()
+    : wideVectors (SimdSupport::hasAvx2AndFma())
 {
     resetSegments();
     clearIr();
     clearState();
+}
+
+void ZeroLatencyConvolver::useWideVectors (bool shouldUse) noexcept
+{
+    wideVectors = shouldUse && SimdSupport::hasAvx2AndFma();
+
+    for (auto& channel : channels)
+    {
+        channel.segment64.useWideVectors (shouldUse);
+        channel.segment512.useWideVectors (shouldUse);
+        channel.segment128.useWideVectors (shouldUse);
+        channel.segment1024.useWideVectors (shouldUse);
+    }
 }
 
 void ZeroLatencyConvolver::clearState() noexcept
@@ -171,31 +230,53 @@ void ZeroLatencyConvolver::swapStagedIr() noexcept
 }
 
 template <bool lowRate>
-double ZeroLatencyConvolver::processChannelSample (Channel& channel, double x) noexcept
+void ZeroLatencyConvolver::processChunk (Channel& channel, float* samples, int count) noexcept
 {
     constexpr int headTaps = lowRate ? lowRateHeadTaps : highRateHeadTaps;
-    auto& history = [&]() -> auto& {
+    constexpr int ringMask = headTaps - 1;
+    auto& ring = [&]() -> auto& {
         if constexpr (lowRate)
             return channel.historyLow;
         else
             return channel.historyHigh;
     }();
 
-    // Newest first: the ring position runs backwards as historyIndex advances.
-    const auto position = (std::size_t) (headTaps - 1 - historyIndex);
-    history[position] = x;
-    history[position + (std::size_t) headTaps] = x;
+    // The ring's headTaps - 1 older inputs, oldest first, then the chunk itself.
+    auto* timeline = headTimeline.data();
+    auto* x = timeline + headTaps - 1;
 
-    double segments;
+    for (int k = 1; k < headTaps; ++k)
+        x[-k] = ring[(std::size_t) ((historyIndex - k) & ringMask)];
+
+    for (int i = 0; i < count; ++i)
+        x[i] = static_cast<double> (samples[i]);
+
+    auto* first = firstSegmentOutput.data();
+    auto* second = secondSegmentOutput.data();
 
     if constexpr (lowRate)
-        segments = channel.segment64.processSample (x) + channel.segment512.processSample (x);
+    {
+        channel.segment64.process (x, first, count);
+        channel.segment512.process (x, second, count);
+    }
     else
-        segments = channel.segment128.processSample (x) + channel.segment1024.processSample (x);
+    {
+        channel.segment128.process (x, first, count);
+        channel.segment1024.process (x, second, count);
+    }
 
-    const auto head = directHead<headTaps> (channel.activeIr.data(), history.data() + position);
+    auto* head = headOutput.data();
 
-    return outputGain * (head + segments);
+    if (wideVectors)
+        directHeadWide<headTaps> (channel.activeIr.data(), timeline, head, count);
+    else
+        directHeadBaseline<headTaps> (channel.activeIr.data(), timeline, head, count);
+
+    for (int i = 0; i < count; ++i)
+        samples[i] = static_cast<float> (outputGain * (head[i] + (first[i] + second[i])));
+
+    for (int i = 0; i < count; ++i)
+        ring[(std::size_t) ((historyIndex + i) & ringMask)] = x[i];
 }
 
 template <bool lowRate>
@@ -203,16 +284,17 @@ void ZeroLatencyConvolver::processSamples (float* left, float* right, int count)
 {
     constexpr int headTaps = lowRate ? lowRateHeadTaps : highRateHeadTaps;
 
-    for (int i = 0; i < count; ++i)
+    for (int start = 0; start < count; start += chunkSamples)
     {
+        const int chunk = std::min (chunkSamples, count - start);
         historyIndex %= headTaps;
 
-        left[i] = static_cast<float> (processChannelSample<lowRate> (channels[0], static_cast<double> (left[i])));
+        processChunk<lowRate> (channels[0], left + start, chunk);
 
         if (right != nullptr)
-            right[i] = static_cast<float> (processChannelSample<lowRate> (channels[1], static_cast<double> (right[i])));
+            processChunk<lowRate> (channels[1], right + start, chunk);
 
-        ++historyIndex;
+        historyIndex += chunk;
     }
 }
 

@@ -67,6 +67,10 @@ public:
 
     StagedState getStagedState() const noexcept { return stagedState.load (std::memory_order_acquire); }
 
+    // Whether the kernels may use AVX2 with FMA (when the processor has them; the
+    // default). For tests and diagnostics; not while the audio thread runs.
+    void useWideVectors (bool shouldUse) noexcept;
+
     //==============================================================================
     // Audio side.
 
@@ -79,16 +83,19 @@ public:
     void processMono (float* samples, int count) noexcept;
 
 private:
+    // Samples are processed in chunks of up to this many: the direct head runs over a
+    // whole chunk at once, and each segment copies runs in and out.
+    static constexpr int chunkSamples = 128;
+
     struct Channel
     {
         Channel();
 
         std::vector<double> stagedIr, activeIr;
 
-        // The head's input rings hold each sample twice, at a position that runs
-        // backwards, so the last H inputs are always contiguous, newest first.
-        std::array<double, 2 * lowRateHeadTaps> historyLow {};
-        std::array<double, 2 * highRateHeadTaps> historyHigh {};
+        // The direct head's input rings, indexed by historyIndex modulo their size.
+        std::array<double, lowRateHeadTaps> historyLow {};
+        std::array<double, highRateHeadTaps> historyHigh {};
 
         PartitionedConvolver<64> segment64;
         PartitionedConvolver<512> segment512;
@@ -97,10 +104,10 @@ private:
     };
 
     template <bool lowRate>
-    double processChannelSample (Channel& channel, double x) noexcept;
+    void processSamples (float* left, float* right, int count) noexcept;
 
     template <bool lowRate>
-    void processSamples (float* left, float* right, int count) noexcept;
+    void processChunk (Channel& channel, float* samples, int count) noexcept;
 
     std::array<Channel, 2> channels;
     int historyIndex = 0;
@@ -108,4 +115,13 @@ private:
 
     std::atomic<StagedState> stagedState { StagedState::empty };
     bool clearOnAdopt = false;
+
+    // Whether the kernels run on AVX2 with FMA; asked at construction.
+    bool wideVectors;
+
+    // Scratch of processChunk: the chunk after the ring's older inputs (with room for
+    // the head's last pass of eight), the head's output and the two segments' outputs.
+    std::array<double, highRateHeadTaps - 1 + chunkSamples + 8> headTimeline {};
+    std::array<double, chunkSamples + 8> headOutput {};
+    std::array<double, chunkSamples> firstSegmentOutput {}, secondSegmentOutput {};
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/system/juce_TargetPlatform.h>
+
+#include <cstring>
+
+// Vectors of doubles for the convolution kernels, and the run-time test for the
+// wider units. Kernels are written once on a vector type and built twice: on
+// `Double2` for any x86-64 processor (SSE2), and on `Double4` inside a function
+// with the AVX2 and FMA target, called only where `hasAvx2AndFma` says so.
+struct SimdSupport
+{
+    using Double2 = double __attribute__ ((vector_size (2 * sizeof (double))));
+    using Double4 = double __attribute__ ((vector_size (4 * sizeof (double))));
+
+    template <typename Vector>
+    static constexpr int width = (int) (sizeof (Vector) / sizeof (double));
+
+    // Unaligned loads and stores (by reference, so that no function passes a wide
+    // vector by value outside the code built for it).
+    template <typename Vector>
+    static void load (Vector& v, const double* source) noexcept
+    {
+        std::memcpy (&v, source, sizeof (v));
+    }
+
+    template <typename Vector>
+    static void store (double* destination, const Vector& v) noexcept
+    {
+        std::memcpy (destination, &v, sizeof (v));
+    }
+
+    // Asks the processor; call it at construction, not on the audio thread.
+    static bool hasAvx2AndFma() noexcept
+    {
+       #if JUCE_INTEL
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+       #else
+        return false;
+       #endif
+    }
+};
