@@ -1,7 +1,8 @@
-// Convolution engines side by side, stereo, in host blocks of 32 to 512 samples:
-// our zero-latency engine, JUCE's zero-latency uniform convolution (on its FFTW
-// backend in this program) and a plain direct form. Besides the time per stereo
-// sample, each reports the slowest single block, which is what an audio deadline sees.
+// Convolution engines side by side, stereo, in host blocks of 32 to 512 samples, for
+// 4096 taps at 48 kHz and 8192 taps at 96 kHz: our zero-latency engine, JUCE's
+// zero-latency uniform convolution (on its FFTW backend in this program) and a plain
+// direct form. Besides the time per stereo sample, each reports the slowest single
+// block, which is what an audio deadline sees.
 #include "dsp/cabinet/ZeroLatencyConvolver.h"
 
 #include <benchmark/benchmark.h>
@@ -45,14 +46,26 @@ namespace
         return x;
     }
 
-    // Times each host block on its own; `process (left, right, count)` runs one block in place.
+    // Times each host block on its own; `process (left, right, count)` runs one block in
+    // place. Reports the mean time per stereo sample, the slowest block and, since a
+    // busy machine preempts now and then, the slowest block but one in a thousand.
     template <typename Process>
     void runBlocks (benchmark::State& state, int blockSize, Process&& process)
     {
         const auto noiseLeft = noise (1u), noiseRight = noise (2u);
         std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
+        std::vector<double> blockSeconds;
+        blockSeconds.reserve (1 << 20);
         size_t position = 0;
-        double totalSeconds = 0.0, worstSeconds = 0.0;
+        double totalSeconds = 0.0;
+
+        // Warm caches and branch predictors first, as a running host would have them.
+        for (int n = 0; n < noiseLengthSamples; n += blockSize)
+        {
+            std::copy_n (noiseLeft.begin(), blockSize, left.begin());
+            std::copy_n (noiseRight.begin(), blockSize, right.begin());
+            process (left.data(), right.data(), blockSize);
+        }
 
         for (auto _ : state)
         {
@@ -72,12 +85,17 @@ namespace
             const auto seconds = std::chrono::duration<double> (end - start).count();
             state.SetIterationTime (seconds);
             totalSeconds += seconds;
-            worstSeconds = std::max (worstSeconds, seconds);
+            blockSeconds.push_back (seconds);
         }
 
+        if (blockSeconds.empty())
+            return;
+
+        std::sort (blockSeconds.begin(), blockSeconds.end());
         const auto samples = (double) state.iterations() * blockSize;
         state.counters["ns_per_sample"] = benchmark::Counter (1e9 * totalSeconds / samples);
-        state.counters["worst_block_us"] = benchmark::Counter (1e6 * worstSeconds);
+        state.counters["worst_block_us"] = benchmark::Counter (1e6 * blockSeconds.back());
+        state.counters["p999_block_us"] = benchmark::Counter (1e6 * blockSeconds[blockSeconds.size() * 999 / 1000]);
     }
 
     void BM_SaffrelConvolver (benchmark::State& state)
@@ -139,6 +157,7 @@ namespace
         for (int n = 0; n < (int) sampleRate; n += blockSize)
             processBuffer (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
 
+        // The convolution must run the response given, not a pending one or JUCE's default.
         if (convolution.getCurrentIRSize() != taps)
         {
             state.SkipWithError ("JUCE's convolution did not take the response");

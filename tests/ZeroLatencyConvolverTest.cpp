@@ -299,6 +299,28 @@ TEST (ZeroLatencyConvolver, ProcessMonoRunsTheLeftChannelAndLeavesTheRightAlone)
     }
 }
 
+TEST (ZeroLatencyConvolver, OneBufferForBothChannelsEndsWithTheRightOutput)
+{
+    const auto hLeft = randomResponse (26u);
+    const auto hRight = randomResponse (27u);
+    auto shared = makeEngine (true, hLeft, hRight);
+    auto separate = makeEngine (true, hLeft, hRight);
+
+    auto buffer = randomInput (28u, 1500);
+    auto left = buffer, right = buffer;
+    shared->processStereo (buffer.data(), buffer.data(), (int) buffer.size());
+    separate->processStereo (left.data(), right.data(), (int) left.size());
+    EXPECT_EQ (buffer, right);
+
+    // Both channels took the input: they carry on alike.
+    auto nextLeft = randomInput (29u, 5000), nextRight = randomInput (30u, 5000);
+    auto otherLeft = nextLeft, otherRight = nextRight;
+    shared->processStereo (nextLeft.data(), nextRight.data(), (int) nextLeft.size());
+    separate->processStereo (otherLeft.data(), otherRight.data(), (int) otherLeft.size());
+    EXPECT_EQ (nextLeft, otherLeft);
+    EXPECT_EQ (nextRight, otherRight);
+}
+
 TEST (ZeroLatencyConvolver, ClearRequestSilencesTheOldTailAtAdoption)
 {
     const auto first = randomResponse (20u);

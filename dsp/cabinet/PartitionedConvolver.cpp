@@ -34,42 +34,39 @@ namespace
     // the other six into their ring slots, then the six products due now added to
     // `total` in the order given.
     template <int n, int partitions>
-    [[gnu::always_inline]] inline void blockProducts (const double* spectrum, const double* active,
-                                                      double* const* slotsToFill, const double* const* slotsDue,
-                                                      double* total) noexcept
+    struct BlockProducts
     {
-        multiplyPacked<n> (spectrum, active, total);
+        template <typename>
+        [[gnu::always_inline]] static void apply (const double* spectrum, const double* active, double* const* slotsToFill,
+                                                  const double* const* slotsDue, double* total) noexcept
+        {
+            multiplyPacked<n> (spectrum, active, total);
 
-        for (int p = 1; p < partitions; ++p)
-            multiplyPacked<n> (spectrum, active + p * n, slotsToFill[p - 1]);
+            for (int p = 1; p < partitions; ++p)
+                multiplyPacked<n> (spectrum, active + p * n, slotsToFill[p - 1]);
 
-        for (int i = 0; i < n; ++i)
-            total[i] = total[i] + slotsDue[0][i] + slotsDue[1][i] + slotsDue[2][i]
-                                + slotsDue[3][i] + slotsDue[4][i] + slotsDue[5][i];
-    }
+            for (int i = 0; i < n; ++i)
+                total[i] = total[i] + slotsDue[0][i] + slotsDue[1][i] + slotsDue[2][i]
+                                    + slotsDue[3][i] + slotsDue[4][i] + slotsDue[5][i];
+        }
+    };
 
-    template <int n, int partitions>
-    void blockProductsBaseline (const double* spectrum, const double* active, double* const* slotsToFill,
-                                const double* const* slotsDue, double* total) noexcept
+    // Overlap-add of a block result of 2B values rescaled by `scale`: the half of
+    // the output ring about to be read keeps the previous block's tail and takes the
+    // result's first half; the half just read takes its second half.
+    template <int B>
+    struct OverlapAdd
     {
-        blockProducts<n, partitions> (spectrum, active, slotsToFill, slotsDue, total);
-    }
+        template <typename>
+        [[gnu::always_inline]] static void apply (const double* result, double scale, double* next, double* done) noexcept
+        {
+            for (int i = 0; i < B; ++i)
+                next[i] += result[i] * scale;
 
-   #if JUCE_INTEL
-    template <int n, int partitions>
-    [[gnu::target ("avx2,fma")]] void blockProductsWide (const double* spectrum, const double* active, double* const* slotsToFill,
-                                                         const double* const* slotsDue, double* total) noexcept
-    {
-        blockProducts<n, partitions> (spectrum, active, slotsToFill, slotsDue, total);
-    }
-   #else
-    template <int n, int partitions>
-    void blockProductsWide (const double* spectrum, const double* active, double* const* slotsToFill,
-                            const double* const* slotsDue, double* total) noexcept
-    {
-        blockProductsBaseline<n, partitions> (spectrum, active, slotsToFill, slotsDue, total);
-    }
-   #endif
+            for (int i = 0; i < B; ++i)
+                done[i] = result[B + i] * scale;
+        }
+    };
 }
 
 template <int B>
@@ -130,6 +127,8 @@ template <int B>
 void PartitionedConvolver<B>::useWideVectors (bool shouldUse) noexcept
 {
     wideVectors = shouldUse && SimdSupport::hasAvx2AndFma();
+    audioFft.useWideVectors (shouldUse);
+    buildFft.useWideVectors (shouldUse);
 }
 
 template <int B>
@@ -183,30 +182,18 @@ void PartitionedConvolver<B>::processBlock() noexcept
     }
 
     auto* total = sum.data();
-
-    if (wideVectors)
-        blockProductsWide<fftSize, numPartitions> (spectrum.data(), activeSpectra.data(), slotsToFill, slotsDue, total);
-    else
-        blockProductsBaseline<fftSize, numPartitions> (spectrum.data(), activeSpectra.data(), slotsToFill, slotsDue, total);
+    SimdSupport::run<BlockProducts<fftSize, numPartitions>> (wideVectors, spectrum.data(), activeSpectra.data(),
+                                                             slotsToFill, slotsDue, total);
 
     // The block result lands in `sum`; `input` keeps zeros in B..N-1, and its first
     // half is overwritten by the next block's samples before it is read again.
     audioFft.inverse (total, total);
-    audioFft.rescale (total);
 
-    // Overlap-add: the half about to be read keeps the previous block's tail and
-    // takes the first half of this result; the half just read takes the second.
+    // The FFT's 1/N is applied on the way into the output ring.
     const int start = readIndex;
     assert (start == 0 || start == B);
-
-    auto* next = output.data() + start;
-    auto* done = output.data() + (B - start);
-
-    for (int i = 0; i < B; ++i)
-        next[i] += total[i];
-
-    for (int i = 0; i < B; ++i)
-        done[i] = total[B + i];
+    SimdSupport::run<OverlapAdd<B>> (wideVectors, static_cast<const double*> (total), 1.0 / fftSize,
+                                     output.data() + start, output.data() + (B - start));
 
     blockCount = current + 1;
     fillCount = 0;

@@ -1,5 +1,7 @@
 #include "dsp/cabinet/RealFft.h"
 
+#include "dsp/cabinet/SimdSupport.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -9,6 +11,40 @@
 
 namespace
 {
+    // FFTW's interleaved (re, im) bins 0..N/2 to the packed layout; bins 0 and N/2
+    // have no imaginary part.
+    struct UnpackBins
+    {
+        template <typename>
+        [[gnu::always_inline]] static void apply (const double* bins, double* spectrum, int half) noexcept
+        {
+            for (int k = 0; k <= half; ++k)
+                spectrum[k] = bins[2 * k];
+
+            for (int k = 1; k < half; ++k)
+                spectrum[half + k] = bins[2 * k + 1];
+        }
+    };
+
+    struct PackBins
+    {
+        template <typename>
+        [[gnu::always_inline]] static void apply (const double* spectrum, double* bins, int half) noexcept
+        {
+            bins[0] = spectrum[0];
+            bins[1] = 0.0;
+
+            for (int k = 1; k < half; ++k)
+            {
+                bins[2 * k] = spectrum[k];
+                bins[2 * k + 1] = spectrum[half + k];
+            }
+
+            bins[2 * half] = spectrum[half];
+            bins[2 * half + 1] = 0.0;
+        }
+    };
+
     // FFTW's planner keeps global state; plan creation and destruction must not
     // run on two threads at once. Neither ever runs on the audio thread.
     std::mutex& plannerMutex()
@@ -19,7 +55,10 @@ namespace
 }
 
 RealFft::RealFft (int lengthToUse)
-    : length (lengthToUse), half (lengthToUse / 2), scale (1.0 / static_cast<double> (lengthToUse))
+    : length (lengthToUse),
+      half (lengthToUse / 2),
+      scale (1.0 / static_cast<double> (lengthToUse)),
+      wideVectors (SimdSupport::hasAvx2AndFma())
 {
     assert (length >= 4 && (length & (length - 1)) == 0);
 
@@ -100,27 +139,12 @@ void RealFft::forward (const double* samples, double* spectrum) noexcept
         fftw_execute_dft_r2c (forwardPlan, timeBuffer, bins);
     }
 
-    // Interleaved (re, im) bins to the packed layout; bins 0 and N/2 have no imaginary part.
-    for (int k = 0; k <= half; ++k)
-        spectrum[k] = binBuffer[2 * k];
-
-    for (int k = 1; k < half; ++k)
-        spectrum[half + k] = binBuffer[2 * k + 1];
+    SimdSupport::run<UnpackBins> (wideVectors, static_cast<const double*> (binBuffer), spectrum, half);
 }
 
 void RealFft::inverse (const double* spectrum, double* samples) noexcept
 {
-    binBuffer[0] = spectrum[0];
-    binBuffer[1] = 0.0;
-
-    for (int k = 1; k < half; ++k)
-    {
-        binBuffer[2 * k] = spectrum[k];
-        binBuffer[2 * k + 1] = spectrum[half + k];
-    }
-
-    binBuffer[2 * half] = spectrum[half];
-    binBuffer[2 * half + 1] = 0.0;
+    SimdSupport::run<PackBins> (wideVectors, spectrum, binBuffer, half);
 
     // The complex-to-real plan may overwrite its input, which is our own buffer.
     auto* bins = reinterpret_cast<fftw_complex*> (binBuffer);
@@ -134,6 +158,11 @@ void RealFft::inverse (const double* spectrum, double* samples) noexcept
         fftw_execute_dft_c2r (inversePlan, bins, timeBuffer);
         std::copy (timeBuffer, timeBuffer + length, samples);
     }
+}
+
+void RealFft::useWideVectors (bool shouldUse) noexcept
+{
+    wideVectors = shouldUse && SimdSupport::hasAvx2AndFma();
 }
 
 void RealFft::rescale (double* samples) const noexcept

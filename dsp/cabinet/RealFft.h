@@ -30,6 +30,10 @@ public:
     // Multiplies N samples by 1/N.
     void rescale (double* samples) const noexcept;
 
+    // Whether the layout conversions may use AVX2 with FMA (when the processor has
+    // them; the default). For tests and diagnostics.
+    void useWideVectors (bool shouldUse) noexcept;
+
 private:
     void release() noexcept;
     bool fitsPlan (const double* samples) const noexcept;
@@ -37,6 +41,7 @@ private:
     const int length;
     const int half;
     const double scale;
+    bool wideVectors;
 
     // FFTW's aligned buffers that the plans were made on: N reals and N/2 + 1
     // interleaved complex bins.

@@ -4,10 +4,13 @@
 
 #include <cstring>
 
-// Vectors of doubles for the convolution kernels, and the run-time test for the
-// wider units. Kernels are written once on a vector type and built twice: on
-// `Double2` for any x86-64 processor (SSE2), and on `Double4` inside a function
-// with the AVX2 and FMA target, called only where `hasAvx2AndFma` says so.
+// Vectors of doubles for the convolution kernels, and the choice between two builds
+// of each kernel: one on `Double2` for any x86-64 processor (SSE2), one on `Double4`
+// with the AVX2 and FMA target, used where `hasAvx2AndFma` says so.
+//
+// A kernel is a struct with `template <typename Vector> static void apply (...)`,
+// marked always_inline so that each build compiles it for its own target;
+// `run<Kernel> (wide, args...)` calls the one chosen.
 struct SimdSupport
 {
     using Double2 = double __attribute__ ((vector_size (2 * sizeof (double))));
@@ -40,4 +43,28 @@ struct SimdSupport
         return false;
        #endif
     }
+
+    template <typename Kernel, typename... Args>
+    static void run (bool wide, Args... args) noexcept
+    {
+        if (wide)
+            runWide<Kernel> (args...);
+        else
+            Kernel::template apply<Double2> (args...);
+    }
+
+private:
+   #if JUCE_INTEL
+    template <typename Kernel, typename... Args>
+    [[gnu::target ("avx2,fma")]] static void runWide (Args... args) noexcept
+    {
+        Kernel::template apply<Double4> (args...);
+    }
+   #else
+    template <typename Kernel, typename... Args>
+    static void runWide (Args... args) noexcept
+    {
+        Kernel::template apply<Double2> (args...);
+    }
+   #endif
 };

@@ -8,67 +8,62 @@
 
 namespace
 {
-    // The direct head for `count` outputs: out[i] = sum of taps[k] * timeline[i + H - 1 - k],
-    // where timeline holds the H - 1 inputs before the first output's own, oldest first,
-    // and has room for up to eight outputs past `count`.
-    // Each output is four partial sums over consecutive quarters of the taps, each
-    // summed in tap order. A pass computes two vectors of outputs side by side, with
-    // the four quarters interleaved: eight independent sums keep the multiply-add
-    // units busy, every tap is loaded once per pass and no sum needs a horizontal
-    // reduction.
-    template <typename Vector, int headTaps>
-    [[gnu::always_inline]] inline void directHead (const double* taps, const double* timeline, double* out, int count) noexcept
+    // The direct head and the output: samples[i] = 0.2 * (head[i] + (first[i] + second[i])),
+    // with head[i] = sum of taps[k] * timeline[i + H - 1 - k], where timeline holds the
+    // H - 1 inputs before the first sample's own, oldest first, and has room for up
+    // to eight samples past `count`.
+    // Each head is four partial sums over consecutive quarters of the taps, each summed
+    // in tap order. A pass computes two vectors of outputs side by side with the four
+    // quarters interleaved: eight independent sums keep the multiply-add units busy,
+    // every tap is loaded once per pass and no sum needs a horizontal reduction.
+    template <int headTaps>
+    struct HeadAndOutput
     {
-        constexpr int quarter = headTaps / 4;
-        constexpr int width = SimdSupport::width<Vector>;
-        constexpr int outputsPerPass = 2 * width;
-
-        for (int first = 0; first < count; first += outputsPerPass)
+        template <typename Vector>
+        [[gnu::always_inline]] static void apply (const double* taps, const double* timeline, const double* first,
+                                                  const double* second, float* samples, int count) noexcept
         {
-            const auto* window = timeline + first + headTaps - 1;
-            Vector sums[4][2] {};
+            constexpr int quarter = headTaps / 4;
+            constexpr int width = SimdSupport::width<Vector>;
+            constexpr int outputsPerPass = 2 * width;
 
-            for (int k = 0; k < quarter; ++k)
+            for (int start = 0; start < count; start += outputsPerPass)
             {
-                for (int q = 0; q < 4; ++q)
+                const auto* window = timeline + start + headTaps - 1;
+                Vector sums[4][2] {};
+
+                for (int k = 0; k < quarter; ++k)
                 {
-                    const auto tap = taps[q * quarter + k];
-                    const auto* x = window - q * quarter - k;
-                    Vector low, high;
-                    SimdSupport::load (low, x);
-                    SimdSupport::load (high, x + width);
-                    sums[q][0] += tap * low;
-                    sums[q][1] += tap * high;
+                    for (int q = 0; q < 4; ++q)
+                    {
+                        const auto tap = taps[q * quarter + k];
+                        const auto* x = window - q * quarter - k;
+                        Vector low, high;
+                        SimdSupport::load (low, x);
+                        SimdSupport::load (high, x + width);
+                        sums[q][0] += tap * low;
+                        sums[q][1] += tap * high;
+                    }
+                }
+
+                double head[(std::size_t) outputsPerPass];
+
+                for (int v = 0; v < 2; ++v)
+                {
+                    const Vector total = (sums[0][v] + sums[1][v]) + (sums[2][v] + sums[3][v]);
+                    SimdSupport::store (head + width * v, total);
+                }
+
+                const int valid = std::min (outputsPerPass, count - start);
+
+                for (int j = 0; j < valid; ++j)
+                {
+                    const auto i = start + j;
+                    samples[i] = static_cast<float> (ZeroLatencyConvolver::outputGain * (head[j] + (first[i] + second[i])));
                 }
             }
-
-            for (int v = 0; v < 2; ++v)
-            {
-                const Vector total = (sums[0][v] + sums[1][v]) + (sums[2][v] + sums[3][v]);
-                SimdSupport::store (out + first + width * v, total);
-            }
         }
-    }
-
-    template <int headTaps>
-    void directHeadBaseline (const double* taps, const double* timeline, double* out, int count) noexcept
-    {
-        directHead<SimdSupport::Double2, headTaps> (taps, timeline, out, count);
-    }
-
-   #if JUCE_INTEL
-    template <int headTaps>
-    [[gnu::target ("avx2,fma")]] void directHeadWide (const double* taps, const double* timeline, double* out, int count) noexcept
-    {
-        directHead<SimdSupport::Double4, headTaps> (taps, timeline, out, count);
-    }
-   #else
-    template <int headTaps>
-    void directHeadWide (const double* taps, const double* timeline, double* out, int count) noexcept
-    {
-        directHeadBaseline<headTaps> (taps, timeline, out, count);
-    }
-   #endif
+    };
 }
 
 ZeroLatencyConvolver::Channel::Channel()
@@ -112,8 +107,8 @@ void ZeroLatencyConvolver::clearIr() noexcept
 {
     for (auto& channel : channels)
     {
-        std::fill (channel.stagedIr.begin(), channel.stagedIr.end(), 0.0);
-        std::fill (channel.activeIr.begin(), channel.activeIr.end(), 0.0);
+        channel.stagedIr.clear();
+        channel.activeIr.clear();
     }
 
     stagedState.store (StagedState::empty, std::memory_order_release);
@@ -230,7 +225,7 @@ void ZeroLatencyConvolver::swapStagedIr() noexcept
 }
 
 template <bool lowRate>
-void ZeroLatencyConvolver::processChunk (Channel& channel, float* samples, int count) noexcept
+void ZeroLatencyConvolver::processChunk (Channel& channel, const float* in, float* out, int count) noexcept
 {
     constexpr int headTaps = lowRate ? lowRateHeadTaps : highRateHeadTaps;
     constexpr int ringMask = headTaps - 1;
@@ -249,7 +244,7 @@ void ZeroLatencyConvolver::processChunk (Channel& channel, float* samples, int c
         x[-k] = ring[(std::size_t) ((historyIndex - k) & ringMask)];
 
     for (int i = 0; i < count; ++i)
-        x[i] = static_cast<double> (samples[i]);
+        x[i] = static_cast<double> (in[i]);
 
     auto* first = firstSegmentOutput.data();
     auto* second = secondSegmentOutput.data();
@@ -265,15 +260,9 @@ void ZeroLatencyConvolver::processChunk (Channel& channel, float* samples, int c
         channel.segment1024.process (x, second, count);
     }
 
-    auto* head = headOutput.data();
-
-    if (wideVectors)
-        directHeadWide<headTaps> (channel.activeIr.data(), timeline, head, count);
-    else
-        directHeadBaseline<headTaps> (channel.activeIr.data(), timeline, head, count);
-
-    for (int i = 0; i < count; ++i)
-        samples[i] = static_cast<float> (outputGain * (head[i] + (first[i] + second[i])));
+    SimdSupport::run<HeadAndOutput<headTaps>> (wideVectors, static_cast<const double*> (channel.activeIr.data()),
+                                               static_cast<const double*> (timeline), static_cast<const double*> (first),
+                                               static_cast<const double*> (second), out, count);
 
     for (int i = 0; i < count; ++i)
         ring[(std::size_t) ((historyIndex + i) & ringMask)] = x[i];
@@ -289,10 +278,23 @@ void ZeroLatencyConvolver::processSamples (float* left, float* right, int count)
         const int chunk = std::min (chunkSamples, count - start);
         historyIndex %= headTaps;
 
-        processChunk<lowRate> (channels[0], left + start, chunk);
+        // The right input, kept aside when the left output is about to overwrite it.
+        const float* rightInput = nullptr;
 
-        if (right != nullptr)
-            processChunk<lowRate> (channels[1], right + start, chunk);
+        if (right == left)
+        {
+            std::copy (left + start, left + start + chunk, sharedInput.begin());
+            rightInput = sharedInput.data();
+        }
+        else if (right != nullptr)
+        {
+            rightInput = right + start;
+        }
+
+        processChunk<lowRate> (channels[0], left + start, left + start, chunk);
+
+        if (rightInput != nullptr)
+            processChunk<lowRate> (channels[1], rightInput, right + start, chunk);
 
         historyIndex += chunk;
     }

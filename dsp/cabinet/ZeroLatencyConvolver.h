@@ -4,12 +4,11 @@
 
 #include <array>
 #include <atomic>
-#include <vector>
 
 // Two-channel convolution with a long response and no added latency. Below
-// 68000 Hz the response has 4096 taps: taps 0..63 are convolved directly, sample
-// by sample, 64..511 by a segment of block 64 and 512..4095 by a segment of block
-// 512. At higher rates it has 8192 taps, split 0..127 / 128..1023 / 1024..8191.
+// 68000 Hz the response has 4096 taps: taps 0..63 are convolved directly in the
+// time domain, 64..511 by a segment of block 64 and 512..4095 by a segment of
+// block 512. At higher rates it has 8192 taps, split 0..127 / 128..1023 / 1024..8191.
 // The output is 0.2 times the convolution, with no dry signal.
 //
 // New responses cross from the message thread to the audio thread through
@@ -77,6 +76,8 @@ public:
     // Adopts a ready response, if there is one; never waits.
     void swapStagedIr() noexcept;
 
+    // `left` and `right` may be the same buffer: each channel reads its input before
+    // either is written, and the buffer ends up with the right channel's output.
     void processStereo (float* left, float* right, int count) noexcept;
 
     // The left channel's response and state only; the right channel's state stays as it is.
@@ -85,13 +86,13 @@ public:
 private:
     // Samples are processed in chunks of up to this many: the direct head runs over a
     // whole chunk at once, and each segment copies runs in and out.
-    static constexpr int chunkSamples = 128;
+    static constexpr int chunkSamples = 256;
 
     struct Channel
     {
         Channel();
 
-        std::vector<double> stagedIr, activeIr;
+        AlignedBuffer stagedIr, activeIr;
 
         // The direct head's input rings, indexed by historyIndex modulo their size.
         std::array<double, lowRateHeadTaps> historyLow {};
@@ -107,7 +108,7 @@ private:
     void processSamples (float* left, float* right, int count) noexcept;
 
     template <bool lowRate>
-    void processChunk (Channel& channel, float* samples, int count) noexcept;
+    void processChunk (Channel& channel, const float* in, float* out, int count) noexcept;
 
     std::array<Channel, 2> channels;
     int historyIndex = 0;
@@ -120,8 +121,9 @@ private:
     bool wideVectors;
 
     // Scratch of processChunk: the chunk after the ring's older inputs (with room for
-    // the head's last pass of eight), the head's output and the two segments' outputs.
+    // the head's last pass of eight) and the two segments' outputs; and the right
+    // channel's input when it shares the left channel's buffer.
     std::array<double, highRateHeadTaps - 1 + chunkSamples + 8> headTimeline {};
-    std::array<double, chunkSamples + 8> headOutput {};
     std::array<double, chunkSamples> firstSegmentOutput {}, secondSegmentOutput {};
+    std::array<float, chunkSamples> sharedInput {};
 };
