@@ -48,7 +48,8 @@ namespace
 
     // Times each host block on its own; `process (left, right, count)` runs one block in
     // place. Reports the mean time per stereo sample, the slowest block and, since a
-    // busy machine preempts now and then, the slowest block but one in a thousand.
+    // busy machine preempts now and then, the time that 99 % of the blocks stay within
+    // (an engine whose block work comes in bursts shows them there).
     template <typename Process>
     void runBlocks (benchmark::State& state, int blockSize, Process&& process)
     {
@@ -95,7 +96,7 @@ namespace
         const auto samples = (double) state.iterations() * blockSize;
         state.counters["ns_per_sample"] = benchmark::Counter (1e9 * totalSeconds / samples);
         state.counters["worst_block_us"] = benchmark::Counter (1e6 * blockSeconds.back());
-        state.counters["p999_block_us"] = benchmark::Counter (1e6 * blockSeconds[blockSeconds.size() * 999 / 1000]);
+        state.counters["p99_block_us"] = benchmark::Counter (1e6 * blockSeconds[blockSeconds.size() * 99 / 100]);
     }
 
     void BM_SaffrelConvolver (benchmark::State& state)

@@ -90,7 +90,6 @@ private:
 
     double* partition (int p) noexcept { return partitions.data() + (std::size_t) (p * fftSize); }
     double* stagedSpectrum (int p) noexcept { return stagedSpectra.data() + (std::size_t) (p * fftSize); }
-    const double* activeSpectrum (int p) const noexcept { return activeSpectra.data() + (std::size_t) (p * fftSize); }
     double* ringSlot (int slot) noexcept { return productRing.data() + (std::size_t) ((slot & (numRingSlots - 1)) * fftSize); }
 
     AlignedBuffer input, spectrum, output, sum;
