@@ -146,6 +146,15 @@ juce::String CorvantaSaffrelAudioProcessor::getParameterTextForValue (int index,
     return ParameterText::format (index, value, liveValues[(size_t) ParamIndex::fxSync].load());
 }
 
+bool CorvantaSaffrelAudioProcessor::takeChange (int index, float& value) noexcept
+{
+    if (! isChanged (index))
+        return false;
+    applyPrevious (index);
+    value = previousValues[(size_t) index].load();
+    return true;
+}
+
 bool CorvantaSaffrelAudioProcessor::isChanged (int index) const noexcept
 {
     // A comparison involving NaN is false, so NaN counts as changed.
@@ -642,28 +651,24 @@ void CorvantaSaffrelAudioProcessor::applyLimiterRequest() noexcept
 
 void CorvantaSaffrelAudioProcessor::runGate (Segment& s)
 {
-    if (isChanged (ParamIndex::gateOn))
+    if (float value; takeChange (ParamIndex::gateOn, value))
     {
-        applyPrevious (ParamIndex::gateOn);
-        noiseGate.setOn (std::ceil (previousValues[ParamIndex::gateOn].load()));
+        noiseGate.setOn (std::ceil (value));
         noiseGate.startOnOffFade();
     }
-    if (isChanged (ParamIndex::gateThr))
+    if (float value; takeChange (ParamIndex::gateThr, value))
     {
-        applyPrevious (ParamIndex::gateThr);
-        noiseGate.setThreshold (previousValues[ParamIndex::gateThr].load());
+        noiseGate.setThreshold (value);
         noiseGate.updateThreshold();
     }
-    if (isChanged (ParamIndex::gateAtt))
+    if (float value; takeChange (ParamIndex::gateAtt, value))
     {
-        applyPrevious (ParamIndex::gateAtt);
-        noiseGate.setAttack (previousValues[ParamIndex::gateAtt].load());
+        noiseGate.setAttack (value);
         noiseGate.updateAttackCoefficient();
     }
-    if (isChanged (ParamIndex::gateDec))
+    if (float value; takeChange (ParamIndex::gateDec, value))
     {
-        applyPrevious (ParamIndex::gateDec);
-        noiseGate.setDecay (previousValues[ParamIndex::gateDec].load());
+        noiseGate.setDecay (value);
         noiseGate.updateReleaseCoefficient();
     }
 
@@ -739,23 +744,15 @@ void CorvantaSaffrelAudioProcessor::applyAmpKnobChanges()
     if (! currentAmp.namesModel())
         return;
 
-    if (isChanged (ParamIndex::ampOn))
-    {
-        applyPrevious (ParamIndex::ampOn);
-        if (model != nullptr)
-            model->on = previousValues[ParamIndex::ampOn].load() == 1.0f;
-    }
+    if (float value; takeChange (ParamIndex::ampOn, value) && model != nullptr)
+        model->on = value == 1.0f;
 
     for (int k = 0; k < 6; ++k)
     {
-        const int index = ParamIndex::ampGain + k;
-        if (! isChanged (index))
-            continue;
-        applyPrevious (index);
-        if (model != nullptr)
+        if (float value; takeChange (ParamIndex::ampGain + k, value) && model != nullptr)
         {
             const auto knob = static_cast<AmpKnob> (k);
-            model->setKnob (knob, previousValues[(size_t) index].load());
+            model->setKnob (knob, value);
             model->updateForKnob (knob);
         }
     }
@@ -894,36 +891,23 @@ void CorvantaSaffrelAudioProcessor::readHostTempo()
 
 void CorvantaSaffrelAudioProcessor::runEffects (Segment& s)
 {
-    if (isChanged (ParamIndex::fxOn))
+    if (float value; takeChange (ParamIndex::fxOn, value))
     {
-        applyPrevious (ParamIndex::fxOn);
-        tremolo.setOn (previousValues[ParamIndex::fxOn].load());
-        spring.setOn (previousValues[ParamIndex::fxOn].load());
+        tremolo.setOn (value);
+        spring.setOn (value);
     }
-    if (isChanged (ParamIndex::fxSync))
-    {
-        applyPrevious (ParamIndex::fxSync);
-        tremolo.setSync (previousValues[ParamIndex::fxSync].load());
-    }
-    if (isChanged (ParamIndex::fxSpeed))
-    {
-        applyPrevious (ParamIndex::fxSpeed);
-        tremolo.setSpeed (previousValues[ParamIndex::fxSpeed].load());
-    }
-    if (isChanged (ParamIndex::fxDepth))
-    {
-        applyPrevious (ParamIndex::fxDepth);
-        tremolo.setDepth (previousValues[ParamIndex::fxDepth].load());
-    }
+    if (float value; takeChange (ParamIndex::fxSync, value))
+        tremolo.setSync (value);
+    if (float value; takeChange (ParamIndex::fxSpeed, value))
+        tremolo.setSpeed (value);
+    if (float value; takeChange (ParamIndex::fxDepth, value))
+        tremolo.setDepth (value);
 
     if (s.stereoPath) tremolo.processStereo (s.left, s.right, s.numSamples);
     else              tremolo.processMono (s.left, s.numSamples);
 
-    if (isChanged (ParamIndex::fxReverb))
-    {
-        applyPrevious (ParamIndex::fxReverb);
-        spring.setMix (previousValues[ParamIndex::fxReverb].load());
-    }
+    if (float value; takeChange (ParamIndex::fxReverb, value))
+        spring.setMix (value);
 
     if (s.stereoPath) spring.processStereo (s.left, s.right, s.numSamples);
     else              spring.processMono (s.left, s.numSamples);

@@ -224,6 +224,8 @@ private:
     void copyAmpEntries() noexcept;
 
     bool isChanged (int index) const noexcept;
+    // Applies a changed live value (copies it into previousValues) and hands it over.
+    bool takeChange (int index, float& value) noexcept;
     void applyPrevious (int index) noexcept { previousValues[(size_t) index].store (liveValues[(size_t) index].load()); }
 
     //==============================================================================
