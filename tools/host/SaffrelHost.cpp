@@ -128,6 +128,15 @@ int render (const HostCommandLine& options)
 
     applySets (processor, options);
 
+    // The active channel's response, loaded by prepareToPlay below.
+    if (! options.irPath.empty())
+    {
+        const juce::File irFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.irPath));
+        if (! irFile.existsAsFile())
+            return fail ("impulse-response file not found: " + options.irPath);
+        processor.setIrPath (irFile.getFullPathName());
+    }
+
     const int block = options.blockSize;
     processor.setRateAndBufferSizeDetails (input->sampleRate, block);
     processor.prepareToPlay (input->sampleRate, block);
