@@ -1,23 +1,22 @@
 #include "resources/CabinetIrTable.h"
 
-#include <cmath>
-#include <vector>
+#include <bit>
+#include <cstdint>
 
-// Stand-in responses until the measured-style table is generated at build time:
-// every response is a distinct decaying tone with its peak near tap 35.
+// Written by the table generator as an assembler file: the raw table included
+// from saffrelCabinetIrData, aligned to 64 bytes, and its byte count.
+extern "C" const double saffrelCabinetIrData[];
+extern "C" const std::uint64_t saffrelCabinetIrBytes;
+
+// The table is stored little-endian and read in place.
+static_assert (std::endian::native == std::endian::little);
+
 const double* CabinetIrTable::data() noexcept
 {
-    static const std::vector<double> table = []
-    {
-        std::vector<double> values (numValues);
-        for (int r = 0; r < numSets * responsesPerSet; ++r)
-            for (int t = 0; t < tapsPerResponse; ++t)
-            {
-                const double age = std::abs (t - 35);
-                values[(std::size_t) r * tapsPerResponse + (std::size_t) t]
-                    = 0.89 * std::exp (-age / (60.0 + r % 17)) * std::cos (0.002 * (r + 1) * (t - 35));
-            }
-        return values;
-    }();
-    return table.data();
+    return saffrelCabinetIrData;
+}
+
+std::size_t CabinetIrTable::embeddedBytes() noexcept
+{
+    return (std::size_t) saffrelCabinetIrBytes;
 }

@@ -35,6 +35,9 @@ public:
     // The whole table, read-only and shared by every instance.
     static const double* data() noexcept;
 
+    // Size of the table as built into the plug-in: numValues doubles.
+    static std::size_t embeddedBytes() noexcept;
+
     static const double* response (int set, int k) noexcept
     {
         return data() + ((std::size_t) set * responsesPerSet + (std::size_t) k) * tapsPerResponse;
