@@ -144,13 +144,16 @@ class CabinetRates : public testing::TestWithParam<RateCase> {};
 TEST_P (CabinetRates, FamilyAndConversionMatchAnIndependentFilterRun)
 {
     const auto [rate, family, conversion] = GetParam();
-    auto cabinet = makeCabinet (rate);
-    EXPECT_EQ (cabinet->getConversion(), conversion);
-    EXPECT_EQ (cabinet->isLowRateMode(), rate < 68000.0f);
 
     // Cabinet 2, "Condenser 1", straight; mono with slot 1 only: left = right = 0.5 × converted S1.
+    // Built at the highest rate first, so every staged tap holds something before.
+    auto cabinet = makeCabinet (192000.0f);
     setSlot (*cabinet, 0, { .cabType = 0.25f, .micType = 0.5f });
     cabinet->parametersChanged();
+    cabinet->setSampleRate (rate);
+    cabinet->parametersChanged();
+    EXPECT_EQ (cabinet->getConversion(), conversion);
+    EXPECT_EQ (cabinet->isLowRateMode(), rate < 68000.0f);
 
     const int set = setFor (2, family, 3, 1);
     EXPECT_EQ (cabinet->getSetIndex (231), set);
@@ -242,6 +245,8 @@ TEST (SaffrelCabinet, PositionAndDistanceBlendTheSixResponses)
         { 0.35f, 0.7f, blendAt (std::abs (2.0f * 0.35f - 1.0f), 0.7f) },
         { 0.9f, 0.3f, blendAt (std::abs (2.0f * 0.9f - 1.0f), 0.3f) },
         { 0.13f, 0.45f, blendAt (std::abs (2.0f * 0.13f - 1.0f), 0.45f) },
+        // Weights whose complements round in single precision.
+        { 0.47f, 0.1f, blendAt (std::abs (2.0f * 0.47f - 1.0f), 0.1f) },
     };
 
     auto cabinet = makeCabinet (96000.0f);
@@ -374,6 +379,11 @@ TEST (SaffrelCabinet, StereoConversionsRunEachChannelFromClearedFilters)
         setSlot (*cabinet, 0, { .cabType = 0.25f, .micType = 1.0f, .axis = 0.3f, .distance = 0.6f, .pan = 0.2f, .volume = 0.9f });
         setSlot (*cabinet, 1, { .cabType = 1.0f, .angle = 1.0f, .axis = 0.9f, .pan = 0.85f, .volume = 0.6f });
         cabinet->setCabinetParam (SaffrelCabinet::cabIrType, 1.0f);
+
+        // A bad volume first leaves both chains' states not a number.
+        cabinet->setCabinetParam (SaffrelCabinet::micVol2, notANumber);
+        cabinet->parametersChanged();
+        cabinet->setCabinetParam (SaffrelCabinet::micVol2, 0.6f);
         cabinet->parametersChanged();
 
         const auto s1 = cabinet->getSlotIr (0), s2 = cabinet->getSlotIr (1);
@@ -409,10 +419,10 @@ TEST (SaffrelCabinet, OnlySetCabinetParamReachesTheRebuild)
     cabinet->parametersChanged();
     EXPECT_EQ (copyOf (cabinet->getStagedIr (0)), before);
 
-    cabinet->setCabinetParam (SaffrelCabinet::cabType1, 1.0f);
+    cabinet->setCabinetParam (SaffrelCabinet::cabType1, 0.9f);
     cabinet->parametersChanged();
     EXPECT_EQ (copyOf (cabinet->getSlotIr (0)), tableResponse (setFor (5, 1, 1, 1), 0));
-    EXPECT_EQ (cabinet->getParameter (SaffrelCabinet::cabType1), 1.0f);
+    EXPECT_EQ (cabinet->getParameter (SaffrelCabinet::cabType1), 0.9f);
 
     // Indices outside the array are ignored and read as 0.
     for (const int index : { -1, 0, (int) SaffrelCabinet::numCabinetParams })
@@ -434,23 +444,27 @@ TEST (SaffrelCabinet, NextProcessCallAdoptsTheRebuildWithoutClearingTheSignal)
     EXPECT_TRUE (cabinet->hasStagedIr());
     const auto first = copyOf (cabinet->getStagedIr (0));
 
+    // Switched before the loudest taps, so that a cleared signal would show.
+    constexpr int switchSample = 20;
     auto left = impulse (4096), right = impulse (4096);
-    cabinet->processStereo (left.data(), right.data(), 1000);
+    cabinet->processStereo (left.data(), right.data(), switchSample);
     EXPECT_FALSE (cabinet->hasStagedIr());
 
-    // Both slots off still builds a response; adopting it leaves the old tail ringing.
+    // Both slots off still builds a response. Adopting it keeps the signal: the impulse
+    // already taken in goes on through the new response.
     setSlot (*cabinet, 0, { .on = false, .cabType = 1.0f });
     cabinet->parametersChanged();
     const auto second = copyOf (cabinet->getStagedIr (0));
     ASSERT_NE (first, second);
     cabinet->adoptStagedIr();
     EXPECT_FALSE (cabinet->hasStagedIr());
-    cabinet->processStereo (left.data() + 1000, right.data() + 1000, 3096);
+    cabinet->processStereo (left.data() + switchSample, right.data() + switchSample, 4096 - switchSample);
 
     for (size_t n = 0; n < 4096; ++n)
     {
-        ASSERT_NEAR (left[n], 0.2 * first[n], 1e-6) << n;
-        ASSERT_NEAR (right[n], 0.2 * first[n], 1e-6) << n;
+        const double expected = 0.2 * (n < switchSample ? first[n] : second[n]);
+        ASSERT_NEAR (left[n], expected, 1e-6) << n;
+        ASSERT_NEAR (right[n], expected, 1e-6) << n;
     }
 
     auto next = impulse (4096);
