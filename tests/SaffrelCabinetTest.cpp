@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -137,6 +138,11 @@ struct RateCase
     int family;
     Conversion conversion;
 };
+
+void PrintTo (const RateCase& c, std::ostream* os)
+{
+    *os << c.rate << " Hz";
+}
 
 // The edges of every band and of every family interval, and the common rates.
 class CabinetRates : public testing::TestWithParam<RateCase> {};
