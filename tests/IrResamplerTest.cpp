@@ -153,3 +153,17 @@ TEST (IrResampler, BoundedOutputMatchesTheFullConversion)
         EXPECT_TRUE (std::equal (bounded.begin(), bounded.end(), full.begin()));
     }
 }
+
+TEST (IrResampler, ReadsAChannelOfInterleavedSamples)
+{
+    const auto a = uniformNoise<double> (3000, 5), b = uniformNoise<double> (3000, 6);
+    std::vector<double> interleaved;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        interleaved.insert (interleaved.end(), { a[i], b[i], 0.0 });
+
+    IrResampler second (interleaved.data() + 1, 3000, 48000, 44100, 1000, 3);
+    const auto* y = second.process();
+    const auto expected = resample (b, 48000, 44100);
+    ASSERT_EQ (second.getOutputLength(), 1000);
+    EXPECT_TRUE (std::equal (y, y + 1000, expected.begin()));
+}

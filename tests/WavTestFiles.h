@@ -27,7 +27,8 @@ namespace WavTestFiles
 
     inline void putTag (Bytes& b, const char* tag)
     {
-        b.insert (b.end(), tag, tag + 4);
+        for (int k = 0; k < 4; ++k)
+            b.push_back ((std::uint8_t) tag[k]);
     }
 
     // A chunk: tag, size of the payload, payload (not padded, so that tests
@@ -117,8 +118,9 @@ namespace WavTestFiles
     {
     public:
         explicit TempWav (const Bytes& bytes, const juce::String& name = "response.wav")
+            // A fresh name per object: tests run in parallel processes.
             : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("saffrel-wav", "", false))
+                          .getChildFile ("saffrel-wav-" + juce::Uuid().toString()))
         {
             folder.createDirectory();
             file = folder.getChildFile (name);

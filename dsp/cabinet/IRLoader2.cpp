@@ -6,17 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 namespace
 {
-    void resampleChannel (std::vector<double>& channel, int fromRate, int toRate, int tapsKept)
-    {
-        IrResampler resampler (channel.data(), (int) channel.size(), fromRate, toRate, tapsKept);
-        const auto* converted = resampler.process();
-        channel.assign (converted, converted + resampler.getOutputLength());
-    }
-
     // The first tap of largest magnitude over the given channels; a later tap must
     // be strictly larger to take its place.
     int peakIndex (const double* left, const double* right, int n) noexcept
@@ -103,38 +95,36 @@ void IRLoader2::loadImpulseResponse()
     const int fileChannels = reader.getNumChannels();
     const bool stereo = fileChannels != 1;
     const int frames = reader.getNumSamples() / fileChannels;
-    const auto* samples = reader.getSamples();
-
-    std::vector<double> left ((std::size_t) frames), right (stereo ? (std::size_t) frames : 0);
-
-    for (int f = 0; f < frames; ++f)
-    {
-        const auto* frame = samples + (std::size_t) f * (std::size_t) fileChannels;
-        left[(std::size_t) f] = frame[0];
-
-        if (stereo)
-            right[(std::size_t) f] = frame[1];
-    }
-
     const int fileRate = reader.getSampleRate();
-    reader.unload();
+    const auto* samples = reader.getSamples();
 
     // A file that declares no rate is taken as it is.
     const int hostRate = truncateToInt32 (sampleRate);
+    const bool resample = autoResample && fileRate > 0 && hostRate > 0;
+    int n = 0;
 
-    if (autoResample && fileRate > 0 && hostRate > 0)
+    for (int channel = 0; channel < (stereo ? 2 : 1); ++channel)
     {
-        resampleChannel (left, fileRate, hostRate, maxLength);
+        const auto* source = samples + channel;
+        auto* destination = channel == 0 ? stagedLeft : stagedRight;
 
-        if (stereo)
-            resampleChannel (right, fileRate, hostRate, maxLength);
+        if (resample)
+        {
+            IrResampler resampler (source, frames, fileRate, hostRate, maxLength, fileChannels);
+            const auto* converted = resampler.process();
+            n = std::min (resampler.getOutputLength(), maxLength);
+            std::copy_n (converted, n, destination);
+        }
+        else
+        {
+            n = std::min (frames, maxLength);
+
+            for (int f = 0; f < n; ++f)
+                destination[f] = source[(std::size_t) f * (std::size_t) fileChannels];
+        }
     }
 
-    const int n = std::min ((int) left.size(), maxLength);
-    std::copy_n (left.begin(), n, stagedLeft);
-
-    if (stereo)
-        std::copy_n (right.begin(), n, stagedRight);
+    reader.unload();
 
     // A Hamming window of half-length n - p - 1 centred on the peak p: 1 at the
     // peak, 0.08 at the last tap. A peak on the last tap leaves nothing to taper.

@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-IrResampler::IrResampler (const double* samples, int count, int inRate, int outRate, int maxOutputLength)
+IrResampler::IrResampler (const double* samples, int count, int inRate, int outRate, int maxOutputLength, int stride)
+    : inputLength (samples != nullptr && count > 0 ? count : 0)
 {
-    if (samples != nullptr && count > 0)
-        input.assign (samples, samples + count);
-
-    inputLength = (int) input.size();
-
     if (inRate > 0 && outRate > 0)
     {
         const double exactLength = std::floor ((double) inputLength * (double) outRate / (double) inRate);
@@ -17,6 +13,14 @@ IrResampler::IrResampler (const double* samples, int count, int inRate, int outR
         step = (double) inRate / (double) outRate;
         downsampling = inRate >= outRate;
     }
+
+    // Only the inputs up to the last one that the interpolation reads.
+    const int copied = outputLength == 0 ? 0 : std::min (inputLength, lastInputRead (outputLength - 1) + 1);
+    const auto spacing = (std::size_t) std::max (1, stride);
+    input.resize ((std::size_t) copied);
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = samples[i * spacing];
 
     output.assign ((std::size_t) outputLength, 0.0);
 
@@ -33,21 +37,17 @@ const double* IrResampler::process() noexcept
 
     processed = true;
 
-    const auto at = [this] (int index) { return index < inputLength ? input[(std::size_t) index] : 0.0; };
+    // Inputs past the end of the channel read as 0; the copy holds every other
+    // input that is read.
+    const auto at = [this] (int index) { return (std::size_t) index < input.size() ? input[(std::size_t) index] : 0.0; };
 
     if (downsampling)
-    {
-        // The last input that the interpolation reads; the filter is causal, so
-        // what lies beyond it cannot change the output.
-        const int lastNeeded = std::min (inputLength - 1, (int) std::floor ((outputLength - 1) * step) + 3);
-
-        for (int i = 0; i <= lastNeeded; ++i)
-            filter.processInPlace (&input[(std::size_t) i]);
-    }
+        for (auto& x : input)
+            filter.processInPlace (&x);
 
     for (int j = 0; j < outputLength; ++j)
     {
-        const double t = j * step;
+        const double t = positionOf (j);
         const int i = (int) std::floor (t);
         const double b = t - i;
         const double x0 = at (i), x1 = at (i + 1), x2 = at (i + 2), x3 = at (i + 3);

@@ -2,6 +2,7 @@
 
 #include "dsp/filters/OversamplingFilter.h"
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -13,11 +14,13 @@
 class IrResampler
 {
 public:
-    // `maxOutputLength` bounds the output for a caller that keeps only the first
-    // taps: the filter is causal, so those taps come out exactly as they would
-    // from the full conversion. Rates that are not positive give no output.
+    // Takes `count` samples, `stride` apart (an interleaved channel). The output
+    // has floor(count x outRate / inRate) samples, at most `maxOutputLength`, for a
+    // caller that keeps only the first taps: the filter is causal, so they come
+    // out exactly as from the full conversion, and only the inputs that they need
+    // are copied and filtered. Rates that are not positive give no output.
     IrResampler (const double* samples, int count, int inRate, int outRate,
-                 int maxOutputLength = std::numeric_limits<int>::max());
+                 int maxOutputLength = std::numeric_limits<int>::max(), int stride = 1);
 
     // The resampled channel, getOutputLength() samples; valid while this object
     // lives. Converts on the first call only.
@@ -28,6 +31,11 @@ public:
     bool isDownsampling() const noexcept { return downsampling; }
 
 private:
+    // Output j interpolates between inputs floor(t) and floor(t) + 1, t = j x step,
+    // reading up to floor(t) + 3.
+    double positionOf (int j) const noexcept { return j * step; }
+    int lastInputRead (int j) const noexcept { return (int) std::floor (positionOf (j)) + 3; }
+
     std::vector<double> input, output;
     int inputLength = 0;
     int outputLength = 0;

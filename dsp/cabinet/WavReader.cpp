@@ -103,25 +103,36 @@ namespace
     }
 
     // Positive integers divide by the largest value, the others scale by a power
-    // of two, so that both extremes map to exactly ±1.
+    // of two, so that both extremes map to exactly ±1. Both are computed and one
+    // is selected by a mask: the signs of noise-like samples defeat a branch, which
+    // compilers bring back for a plain conditional.
+    template <int bits>
+    double fromInteger (std::int32_t v) noexcept
+    {
+        constexpr double largest = (double) ((1LL << (bits - 1)) - 1);
+        constexpr double scale = 1.0 / (double) (1LL << (bits - 1));
+        const double x = (double) v;
+        const auto positive = std::bit_cast<std::uint64_t> (x / largest);
+        const auto other = std::bit_cast<std::uint64_t> (x * scale);
+        const auto takePositive = std::uint64_t { 0 } - static_cast<std::uint64_t> (v > 0);
+        return std::bit_cast<double> ((positive & takePositive) | (other & ~takePositive));
+    }
+
     double fromInt16 (const std::uint8_t* p) noexcept
     {
-        const auto v = static_cast<std::int16_t> (readU16 (p));
-        return v > 0 ? v / 32767.0 : v * 0x1p-15;
+        return fromInteger<16> (static_cast<std::int16_t> (readU16 (p)));
     }
 
     double fromInt24 (const std::uint8_t* p) noexcept
     {
-        auto v = static_cast<std::int32_t> (p[0] | (p[1] << 8) | (p[2] << 16));
-        if ((v & 0x800000) != 0)
-            v -= 0x1000000;
-        return v > 0 ? v / 8388607.0 : v * 0x1p-23;
+        // Shifted to the top and back: the arithmetic shift extends the sign.
+        const auto raw = static_cast<std::uint32_t> (p[0] | (p[1] << 8) | (p[2] << 16));
+        return fromInteger<24> (static_cast<std::int32_t> (raw << 8) >> 8);
     }
 
     double fromInt32 (const std::uint8_t* p) noexcept
     {
-        const auto v = static_cast<std::int32_t> (readU32 (p));
-        return v > 0 ? v / 2147483647.0 : v * 0x1p-31;
+        return fromInteger<32> (static_cast<std::int32_t> (readU32 (p)));
     }
 
     double fromFloat32 (const std::uint8_t* p) noexcept
@@ -285,7 +296,8 @@ bool WavReader::readSampleData (juce::InputStream& stream, std::int64_t start)
     if (! stream.setPosition (start))
         return false;
 
-    samples.reset (new (std::nothrow) double[(std::size_t) numSamples]());
+    // Not zeroed: every entry is written, or the load fails.
+    samples.reset (new (std::nothrow) double[(std::size_t) numSamples]);
 
     if (samples == nullptr)
         return false;
