@@ -1,0 +1,316 @@
+#include "dsp/cabinet/WavReader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace
+{
+    using FourCC = WavReader::FourCC;
+
+    constexpr FourCC fmtTag { 'f', 'm', 't', ' ' };
+    constexpr FourCC dataTag { 'd', 'a', 't', 'a' };
+    constexpr FourCC riffTag { 'R', 'I', 'F', 'F' };
+    constexpr FourCC waveTag { 'W', 'A', 'V', 'E' };
+
+    constexpr int riffHeaderBytes = 12;
+    constexpr int fmtChunkBytes = 24;
+    constexpr int dataHeaderBytes = 8;
+    // Whole samples of every depth (2, 3 and 4 bytes) fit a decode block exactly.
+    constexpr int decodeBlockBytes = 12 * 4096;
+
+    // Little-endian fields, whatever the host's byte order.
+    std::uint16_t readU16 (const std::uint8_t* p) noexcept
+    {
+        return static_cast<std::uint16_t> (p[0] | (p[1] << 8));
+    }
+
+    std::uint32_t readU32 (const std::uint8_t* p) noexcept
+    {
+        return static_cast<std::uint32_t> (p[0]) | (static_cast<std::uint32_t> (p[1]) << 8)
+               | (static_cast<std::uint32_t> (p[2]) << 16) | (static_cast<std::uint32_t> (p[3]) << 24);
+    }
+
+    FourCC readTag (const std::uint8_t* p) noexcept
+    {
+        FourCC tag;
+        std::memcpy (tag.data(), p, tag.size());
+        return tag;
+    }
+
+    bool matches (const std::uint8_t* p, const FourCC& tag) noexcept
+    {
+        return std::memcmp (p, tag.data(), tag.size()) == 0;
+    }
+
+    bool readAt (juce::InputStream& stream, std::int64_t position, std::uint8_t* destination, int numBytes)
+    {
+        return stream.setPosition (position) && stream.read (destination, numBytes) == numBytes;
+    }
+
+    struct ChunkOffsets
+    {
+        std::int64_t fmt = -1;
+        std::int64_t data = -1;
+    };
+
+    // The first offsets of both tags, tested at every byte from the start of the
+    // stream; the blocks overlap by three bytes so that no offset is skipped.
+    // False when the stream ends before both were seen.
+    bool findChunks (juce::InputStream& stream, ChunkOffsets& found)
+    {
+        if (! stream.setPosition (0))
+            return false;
+
+        std::vector<std::uint8_t> block ((std::size_t) WavReader::searchBlockBytes);
+        std::int64_t blockStart = 0;
+        int held = 0;
+
+        for (;;)
+        {
+            const int got = stream.read (block.data() + held, WavReader::searchBlockBytes - held);
+
+            if (got <= 0)
+                return false;
+
+            held += got;
+
+            for (int i = 0; i + 4 <= held; ++i)
+            {
+                const auto* p = block.data() + i;
+
+                if (found.fmt < 0 && matches (p, fmtTag))
+                    found.fmt = blockStart + i;
+                if (found.data < 0 && matches (p, dataTag))
+                    found.data = blockStart + i;
+                if (found.fmt >= 0 && found.data >= 0)
+                    return true;
+            }
+
+            const int kept = std::min (held, 3);
+            std::memmove (block.data(), block.data() + held - kept, (std::size_t) kept);
+            blockStart += held - kept;
+            held = kept;
+        }
+    }
+
+    int bytesPerSampleOf (std::uint16_t bitsPerSample) noexcept
+    {
+        return bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32 ? bitsPerSample / 8 : 0;
+    }
+
+    // Positive integers divide by the largest value, the others scale by a power
+    // of two, so that both extremes map to exactly ±1. Both are computed and one
+    // is selected by a mask: the signs of noise-like samples defeat a branch, which
+    // compilers bring back for a plain conditional.
+    template <int bits>
+    double fromInteger (std::int32_t v) noexcept
+    {
+        constexpr double largest = (double) ((1LL << (bits - 1)) - 1);
+        constexpr double scale = 1.0 / (double) (1LL << (bits - 1));
+        const double x = (double) v;
+        const auto positive = std::bit_cast<std::uint64_t> (x / largest);
+        const auto other = std::bit_cast<std::uint64_t> (x * scale);
+        const auto takePositive = std::uint64_t { 0 } - static_cast<std::uint64_t> (v > 0);
+        return std::bit_cast<double> ((positive & takePositive) | (other & ~takePositive));
+    }
+
+    double fromInt16 (const std::uint8_t* p) noexcept
+    {
+        return fromInteger<16> (static_cast<std::int16_t> (readU16 (p)));
+    }
+
+    double fromInt24 (const std::uint8_t* p) noexcept
+    {
+        // Shifted to the top and back: the arithmetic shift extends the sign.
+        const auto raw = static_cast<std::uint32_t> (p[0] | (p[1] << 8) | (p[2] << 16));
+        return fromInteger<24> (static_cast<std::int32_t> (raw << 8) >> 8);
+    }
+
+    double fromInt32 (const std::uint8_t* p) noexcept
+    {
+        return fromInteger<32> (static_cast<std::int32_t> (readU32 (p)));
+    }
+
+    double fromFloat32 (const std::uint8_t* p) noexcept
+    {
+        return static_cast<double> (std::bit_cast<float> (readU32 (p)));
+    }
+
+    template <int bytesPerSample, double (*decode) (const std::uint8_t*) noexcept>
+    bool decodeAll (juce::InputStream& stream, double* destination, int count)
+    {
+        constexpr int samplesPerBlock = decodeBlockBytes / bytesPerSample;
+        std::vector<std::uint8_t> block ((std::size_t) decodeBlockBytes);
+
+        for (int done = 0; done < count;)
+        {
+            const int n = std::min (samplesPerBlock, count - done);
+            const int numBytes = n * bytesPerSample;
+
+            if (stream.read (block.data(), numBytes) != numBytes)
+                return false;
+
+            for (int i = 0; i < n; ++i)
+                destination[done + i] = decode (block.data() + i * bytesPerSample);
+
+            done += n;
+        }
+
+        return true;
+    }
+
+    std::unique_ptr<juce::FileInputStream> openForReading (const char* path)
+    {
+        if (path == nullptr || *path == 0)
+            return nullptr;
+
+        // JUCE asserts on relative paths: resolve them here.
+        const auto text = juce::String::fromUTF8 (path);
+        const auto file = juce::File::isAbsolutePath (text) ? juce::File (text)
+                                                            : juce::File::getCurrentWorkingDirectory().getChildFile (text);
+
+        if (! file.existsAsFile())
+            return nullptr;
+
+        auto stream = std::make_unique<juce::FileInputStream> (file);
+        return stream->openedOk() ? std::move (stream) : nullptr;
+    }
+}
+
+bool WavReader::loadFile (const char* path)
+{
+    unload();
+    auto stream = openForReading (path);
+    return stream != nullptr && parse (*stream, true);
+}
+
+bool WavReader::checkFile (const char* path)
+{
+    unload();
+    auto stream = openForReading (path);
+    return stream != nullptr && parse (*stream, false);
+}
+
+bool WavReader::loadFromStream (juce::InputStream& stream)
+{
+    return parse (stream, true);
+}
+
+bool WavReader::checkStream (juce::InputStream& stream)
+{
+    return parse (stream, false);
+}
+
+void WavReader::unload() noexcept
+{
+    samples.reset();
+    loaded = false;
+    numSamples = 0;
+}
+
+bool WavReader::parse (juce::InputStream& stream, bool readSamples)
+{
+    unload();
+
+    const auto totalLength = stream.getTotalLength();
+
+    if (totalLength <= 0)
+        return false;
+
+    std::uint8_t bytes[fmtChunkBytes];
+
+    if (! readAt (stream, 0, bytes, riffHeaderBytes))
+        return false;
+
+    header.riffId = readTag (bytes);
+    header.riffSize = readU32 (bytes + 4);
+    header.waveId = readTag (bytes + 8);
+
+    if (header.riffId != riffTag || header.waveId != waveTag)
+        return false;
+
+    ChunkOffsets chunks;
+
+    if (! findChunks (stream, chunks))
+        return false;
+
+    // A tag too close to the end for its fields is a truncated file.
+    if (! readAt (stream, chunks.fmt, bytes, fmtChunkBytes))
+        return false;
+
+    header.fmtId = readTag (bytes);
+    header.fmtSize = readU32 (bytes + 4);
+    header.formatTag = readU16 (bytes + 8);
+    header.numChannels = readU16 (bytes + 10);
+    header.sampleRate = readU32 (bytes + 12);
+    header.byteRate = readU32 (bytes + 16);
+    header.blockAlign = readU16 (bytes + 20);
+    header.bitsPerSample = readU16 (bytes + 22);
+
+    if (header.formatTag != integerFormatTag && header.formatTag != floatFormatTag)
+        return false;
+
+    if (! readAt (stream, chunks.data, bytes, dataHeaderBytes))
+        return false;
+
+    header.dataId = readTag (bytes);
+    header.dataSize = readU32 (bytes + 4);
+
+    const std::int64_t samplesStart = chunks.data + dataHeaderBytes;
+    const int bytesPerSample = bytesPerSampleOf (header.bitsPerSample);
+
+    if (header.blockAlign == 0 || header.numChannels == 0 || bytesPerSample == 0)
+        return false;
+
+    // Whole frames by the data size, but never more than the file holds after the
+    // data offset: a size field cannot make the reader allocate beyond the file.
+    const std::int64_t channels = header.numChannels;
+    const std::int64_t claimed = (std::int64_t) (header.dataSize / header.blockAlign) * channels;
+    const std::int64_t held = (totalLength - samplesStart) / bytesPerSample / channels * channels;
+    const std::int64_t count = std::min (claimed, held);
+
+    if (count <= 0 || count > std::numeric_limits<int>::max())
+        return false;
+
+    numSamples = (int) count;
+
+    if (! readSamples)
+        return true;
+
+    if (! readSampleData (stream, samplesStart))
+    {
+        unload();
+        return false;
+    }
+
+    loaded = true;
+    return true;
+}
+
+bool WavReader::readSampleData (juce::InputStream& stream, std::int64_t start)
+{
+    if (! stream.setPosition (start))
+        return false;
+
+    // Not zeroed: every entry is written, or the load fails.
+    samples.reset (new (std::nothrow) double[(std::size_t) numSamples]);
+
+    if (samples == nullptr)
+        return false;
+
+    auto* destination = samples.get();
+
+    switch (header.bitsPerSample)
+    {
+        case 16: return decodeAll<2, fromInt16> (stream, destination, numSamples);
+        case 24: return decodeAll<3, fromInt24> (stream, destination, numSamples);
+        case 32:
+            return header.formatTag == floatFormatTag ? decodeAll<4, fromFloat32> (stream, destination, numSamples)
+                                                      : decodeAll<4, fromInt32> (stream, destination, numSamples);
+        default: return false;
+    }
+}

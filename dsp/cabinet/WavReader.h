@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+// Reads a RIFF/WAVE file of 16-, 24- or 32-bit integer or 32-bit float samples
+// (little-endian, any channel count) into doubles, interleaved as in the file.
+// Integers map to [-1, 1] with both extremes exact; floats are kept as they are.
+//
+// The "fmt " and "data" chunks are found by looking for their tags at every byte
+// offset from the start of the file, not by following chunk sizes: a tag inside an
+// earlier chunk is taken for the chunk.
+//
+// Message thread only: a load allocates the sample array.
+class WavReader
+{
+public:
+    using FourCC = std::array<char, 4>;
+
+    // The fields of the canonical 44-byte header, as read from the file.
+    struct Header
+    {
+        FourCC riffId {};
+        std::uint32_t riffSize = 0;
+        FourCC waveId {};
+        FourCC fmtId {};
+        std::uint32_t fmtSize = 0;
+        std::uint16_t formatTag = 0;
+        std::uint16_t numChannels = 0;
+        std::uint32_t sampleRate = 0;
+        std::uint32_t byteRate = 0;
+        std::uint16_t blockAlign = 0;
+        std::uint16_t bitsPerSample = 0;
+        FourCC dataId {};
+        std::uint32_t dataSize = 0;
+    };
+
+    static constexpr std::uint16_t integerFormatTag = 1;
+    static constexpr std::uint16_t floatFormatTag = 3;
+    // The chunk search reads the file in blocks of this size.
+    static constexpr int searchBlockBytes = 1 << 16;
+
+    WavReader() = default;
+
+    WavReader (const WavReader&) = delete;
+    WavReader& operator= (const WavReader&) = delete;
+
+    // `path` is the UTF-8 text of the file name; a relative path is taken from
+    // the current working directory. False on any failure, with nothing loaded.
+    bool loadFile (const char* path);
+
+    // The same parse without reading samples: true for a tag of 1 or 3, at least
+    // one sample and a depth of 16, 24 or 32 bits. Fills the header and leaves
+    // nothing loaded.
+    bool checkFile (const char* path);
+
+    // Load and check on a seekable stream of known length.
+    bool loadFromStream (juce::InputStream& stream);
+    bool checkStream (juce::InputStream& stream);
+
+    bool isLoaded() const noexcept { return loaded; }
+    void unload() noexcept;
+
+    // 1, 1, 0 and null unless loaded.
+    int getSampleRate() const noexcept { return loaded ? (int) header.sampleRate : 1; }
+    int getNumChannels() const noexcept { return loaded ? (int) header.numChannels : 1; }
+    int getNumSamples() const noexcept { return loaded ? numSamples : 0; }
+    const double* getSamples() const noexcept { return loaded ? samples.get() : nullptr; }
+
+    // 0 unless loaded and 0 <= index < getNumSamples().
+    double getSample (int index) const noexcept
+    {
+        return loaded && index >= 0 && index < numSamples ? samples[(std::size_t) index] : 0.0;
+    }
+
+    // What the last load or check read, also after a failure.
+    const Header& getHeader() const noexcept { return header; }
+
+private:
+    bool parse (juce::InputStream& stream, bool readSamples);
+    bool readSampleData (juce::InputStream& stream, std::int64_t start);
+
+    Header header;
+    bool loaded = false;
+    int numSamples = 0;
+    std::unique_ptr<double[]> samples;
+};

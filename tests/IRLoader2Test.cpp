@@ -1,0 +1,409 @@
+#include "dsp/cabinet/IRLoader2.h"
+#include "dsp/cabinet/IrResampler.h"
+#include "tests/AllocationCounter.h"
+#include "tests/UniformNoise.h"
+#include "tests/WavTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+using namespace WavTestFiles;
+
+namespace
+{
+    constexpr int maxTaps = ZeroLatencyConvolver::maxIrLengthTaps;
+
+    std::unique_ptr<IRLoader2> makeLoader (float rate)
+    {
+        auto loader = std::make_unique<IRLoader2>();
+        loader->setSampleRate (rate);
+        return loader;
+    }
+
+    // The processor's calling order for a new path or switch.
+    void load (IRLoader2& loader, const juce::String& path, bool autoResample = false)
+    {
+        loader.reset();
+        loader.setAutoResample (autoResample);
+        loader.setPath (path);
+        loader.parametersChanged();
+    }
+
+    std::vector<double> staged (IRLoader2& loader, int channel)
+    {
+        const auto* ir = loader.getStagedIr (channel);
+        return { ir, ir + maxTaps };
+    }
+
+    std::vector<double> toDouble (const std::vector<float>& v) { return { v.begin(), v.end() }; }
+
+    std::vector<float> interleave (const std::vector<std::vector<float>>& channels)
+    {
+        std::vector<float> out;
+        for (std::size_t f = 0; f < channels[0].size(); ++f)
+            for (const auto& c : channels)
+                out.push_back (c[f]);
+        return out;
+    }
+
+    // What the loader should stage from a (left, right) response: the first n taps,
+    // windowed around the first tap of largest magnitude over both channels.
+    struct Expected
+    {
+        std::vector<double> left, right;
+        int peak = 0;
+    };
+
+    Expected expectedResponse (const std::vector<double>& left, const std::optional<std::vector<double>>& right, int keep)
+    {
+        const int n = std::min ((int) left.size(), keep);
+        Expected e { std::vector<double> ((std::size_t) maxTaps), std::vector<double> ((std::size_t) maxTaps), 0 };
+        double largest = 0.0;
+        for (int j = 0; j < n; ++j)
+        {
+            const double m = std::max (std::abs (left[(std::size_t) j]), right ? std::abs ((*right)[(std::size_t) j]) : 0.0);
+            if (m > largest)
+            {
+                largest = m;
+                e.peak = j;
+            }
+        }
+        const int p = e.peak;
+        for (int j = 0; j < n; ++j)
+        {
+            const double w = p == n - 1 ? 1.0
+                                        : 0.54 - 0.46 * std::cos (2.0 * std::numbers::pi * (j + n - 2 * p - 1) / (2.0 * (n - p - 1)));
+            e.left[(std::size_t) j] = left[(std::size_t) j] * w;
+            e.right[(std::size_t) j] = (right ? (*right)[(std::size_t) j] : left[(std::size_t) j]) * w;
+        }
+        return e;
+    }
+
+    void expectStaged (IRLoader2& loader, const Expected& e, double tolerance = 1e-15)
+    {
+        const auto left = staged (loader, 0), right = staged (loader, 1);
+        for (std::size_t j = 0; j < (std::size_t) maxTaps; ++j)
+        {
+            ASSERT_NEAR (left[j], e.left[j], tolerance) << "left tap " << j;
+            ASSERT_NEAR (right[j], e.right[j], tolerance) << "right tap " << j;
+        }
+    }
+
+    bool allZero (const std::vector<double>& v)
+    {
+        return std::all_of (v.begin(), v.end(), [] (double x) { return x == 0.0; });
+    }
+
+    // Impulses into both channels after adoption: the output is 0.2 times each
+    // response, then silence.
+    void expectImpulseResponses (IRLoader2& loader, std::vector<double> left, std::vector<double> right, int length)
+    {
+        left.resize ((std::size_t) length);
+        right.resize ((std::size_t) length);
+        std::vector<float> l ((std::size_t) length), r ((std::size_t) length);
+        l[0] = r[0] = 1.0f;
+        loader.adoptStagedIr();
+        loader.processStereo (l.data(), r.data(), length);
+        for (std::size_t n = 0; n < (std::size_t) length; ++n)
+        {
+            ASSERT_NEAR (l[n], 0.2 * left[n], 1e-6) << "left sample " << n;
+            ASSERT_NEAR (r[n], 0.2 * right[n], 1e-6) << "right sample " << n;
+        }
+    }
+}
+
+TEST (IRLoader2, NameParametersAndInitialState)
+{
+    IRLoader2 loader;
+    EXPECT_STREQ (loader.getName(), "Saffrel IRLoader 2");
+    EXPECT_EQ (loader.getParameters().size(), 1u);
+    EXPECT_EQ (loader.getNumChannels(), 1);
+    EXPECT_FALSE (loader.getAutoResample());
+    EXPECT_TRUE (loader.getPath().isEmpty());
+    EXPECT_EQ (loader.getMaxLength(), 4096);
+
+    loader.setParameter (0, 0.7f);
+    loader.setParameter (1, 0.3f);
+    loader.setParameter (-1, 0.3f);
+    EXPECT_EQ (loader.getParameter (0), 0.7f);
+    EXPECT_EQ (loader.getParameter (1), 0.0f);
+    EXPECT_TRUE (allZero (staged (loader, 0)));
+}
+
+TEST (IRLoader2, KeepsTapsByRateWithTheWindowFallingFromAPeakOnTapZero)
+{
+    std::vector<float> x (10000, 0.5f);
+    x[0] = 0.9f;
+    const TempWav file (floatWav (x, 1, 44100));
+
+    for (const auto& [rate, taps] : { std::pair { 44100.0f, 4096 }, std::pair { 67999.0f, 4096 },
+                                      std::pair { 68000.0f, 8192 }, std::pair { 96000.0f, 8192 } })
+    {
+        SCOPED_TRACE (rate);
+        auto loader = makeLoader (rate);
+        load (*loader, file.getPath());
+
+        EXPECT_EQ (loader->getMaxLength(), taps);
+        EXPECT_EQ (loader->getNumChannels(), 1);
+        EXPECT_FALSE (loader->getReader().isLoaded());
+
+        const auto left = staged (*loader, 0);
+        EXPECT_NEAR (left[0], 0.9f, 1e-15);                         // w(0) = 1
+        EXPECT_NEAR (left[(std::size_t) taps - 1], 0.5 * 0.08, 1e-15); // w(n - 1) = 0.08
+        if (taps < maxTaps)
+        {
+            EXPECT_EQ (left[(std::size_t) taps], 0.0);
+        }
+        expectStaged (*loader, expectedResponse (toDouble (x), std::nullopt, taps));
+    }
+}
+
+TEST (IRLoader2, StereoSplitsIntoEvenAndOddSamplesInBothRateModes)
+{
+    auto left = uniformNoise<float> (10000, 1, 0.3f), right = uniformNoise<float> (10000, 2, 0.3f);
+    right[700] = -0.95f; // the louder channel decides the peak of both
+    const TempWav file (floatWav (interleave ({ left, right }), 2, 44100));
+
+    for (const auto& [rate, taps] : { std::pair { 44100.0f, 4096 }, std::pair { 96000.0f, 8192 } })
+    {
+        SCOPED_TRACE (rate);
+        auto loader = makeLoader (rate);
+        load (*loader, file.getPath());
+        EXPECT_EQ (loader->getNumChannels(), 2);
+
+        const auto e = expectedResponse (toDouble (left), toDouble (right), taps);
+        ASSERT_EQ (e.peak, 700);
+        expectStaged (*loader, e);
+        EXPECT_NEAR (staged (*loader, 1)[700], -0.95f, 1e-15);
+    }
+}
+
+TEST (IRLoader2, WindowIsMirroredAroundAnInteriorPeakThatTheFirstMaximumHolds)
+{
+    std::vector<float> x (4096, 0.25f);
+    x[1000] = 0.8f;
+    x[3000] = -0.8f; // as large, but later: the peak stays at 1000
+    const TempWav file (floatWav (x, 1, 44100));
+    auto loader = makeLoader (44100.0f);
+    load (*loader, file.getPath());
+
+    const auto left = staged (*loader, 0);
+    EXPECT_NEAR (left[1000], 0.8f, 1e-15);
+    EXPECT_NEAR (left[4095], 0.25 * 0.08, 1e-15);
+    for (std::size_t k = 1; k <= 1000; ++k)
+        ASSERT_NEAR (left[1000 - k], left[1000 + k], 1e-15) << k;
+    expectStaged (*loader, expectedResponse (toDouble (x), std::nullopt, 4096));
+}
+
+TEST (IRLoader2, PeakOnTheLastKeptTapLeavesTheResponseUntapered)
+{
+    std::vector<float> ramp (300);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = 0.001f * (float) (i + 1);
+    std::vector<float> peakAt4095 (10000, 0.1f);
+    peakAt4095[4095] = 0.9f;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<float> samples;
+        float rate;
+    };
+    const Case cases[] { { "one tap", { 0.7f }, 44100.0f }, { "rising ramp", ramp, 44100.0f },
+                         { "peak on tap 4095 at 44100", peakAt4095, 44100.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const TempWav file (floatWav (c.samples, 1, 44100));
+        auto loader = makeLoader (c.rate);
+        load (*loader, file.getPath());
+
+        const auto left = staged (*loader, 0), right = staged (*loader, 1);
+        const auto n = std::min (c.samples.size(), (std::size_t) 4096);
+        for (std::size_t j = 0; j < (std::size_t) maxTaps; ++j)
+        {
+            const double expected = j < n ? (double) c.samples[j] : 0.0;
+            ASSERT_EQ (left[j], expected) << j;
+            ASSERT_EQ (right[j], expected) << j;
+        }
+    }
+
+    // At 96000 Hz the same peak lies inside the 8192 taps and is windowed.
+    const TempWav file (floatWav (peakAt4095, 1, 44100));
+    auto loader = makeLoader (96000.0f);
+    load (*loader, file.getPath());
+    expectStaged (*loader, expectedResponse (toDouble (peakAt4095), std::nullopt, 8192));
+    EXPECT_LT (staged (*loader, 0)[8191], 0.1 * 0.081);
+}
+
+TEST (IRLoader2, FilesOfMoreThanTwoChannelsGiveTheirFirstTwo)
+{
+    const auto a = uniformNoise<float> (3000, 3, 0.5f), b = uniformNoise<float> (3000, 4, 0.5f), c = uniformNoise<float> (3000, 5, 1.0f);
+    const TempWav file (floatWav (interleave ({ a, b, c }), 3, 44100));
+    auto loader = makeLoader (44100.0f);
+    load (*loader, file.getPath());
+
+    EXPECT_EQ (loader->getNumChannels(), 2);
+    expectStaged (*loader, expectedResponse (toDouble (a), toDouble (b), 4096));
+}
+
+TEST (IRLoader2, WithoutResamplingOrWithoutAFileRateTheSamplesAreUsedAsTheyAre)
+{
+    const auto x = uniformNoise<float> (3000, 6, 0.8f);
+
+    for (const auto& [fileRate, autoResample] : { std::pair { 48000u, false }, std::pair { 0u, true }, std::pair { 0u, false } })
+    {
+        SCOPED_TRACE (testing::Message() << fileRate << (autoResample ? " resampling" : " as is"));
+        const TempWav file (floatWav (x, 1, fileRate));
+        auto loader = makeLoader (44100.0f);
+        load (*loader, file.getPath(), autoResample);
+        expectStaged (*loader, expectedResponse (toDouble (x), std::nullopt, 4096));
+    }
+}
+
+TEST (IRLoader2, ResamplesEachChannelToTheTruncatedHostRate)
+{
+    const auto left = uniformNoise<float> (3000, 7, 0.8f), right = uniformNoise<float> (3000, 8, 0.8f);
+    const TempWav file (floatWav (interleave ({ left, right }), 2, 48000));
+
+    auto resampled = [] (const std::vector<float>& x, int toRate) {
+        const auto in = toDouble (x);
+        IrResampler r (in.data(), (int) in.size(), 48000, toRate);
+        const auto* y = r.process();
+        return std::vector<double> (y, y + r.getOutputLength());
+    };
+
+    // 48000 -> 44100 keeps floor(3000 x 44100 / 48000) = 2756 taps, filtered first;
+    // 48000 -> 96000 keeps 6000, interpolated first.
+    for (const auto& [hostRate, s, taps] : { std::tuple { 44100.7f, 44100, 2756 }, std::tuple { 96000.0f, 96000, 6000 } })
+    {
+        SCOPED_TRACE (hostRate);
+        auto loader = makeLoader (hostRate);
+        load (*loader, file.getPath(), true);
+
+        const auto l = resampled (left, s), r = resampled (right, s);
+        ASSERT_EQ ((int) l.size(), taps);
+        expectStaged (*loader, expectedResponse (l, r, loader->getMaxLength()));
+        EXPECT_NE (staged (*loader, 0)[(std::size_t) taps - 1], 0.0);
+        EXPECT_EQ (staged (*loader, 0)[(std::size_t) taps], 0.0);
+    }
+}
+
+TEST (IRLoader2, EqualRatesWithResamplingOnlyLowPassTheTaps)
+{
+    const auto x = uniformNoise<float> (5000, 9, 0.8f);
+    const TempWav file (floatWav (x, 1, 44100));
+    auto loader = makeLoader (44100.0f);
+    load (*loader, file.getPath(), true);
+
+    OversamplingFilter filter;
+    filter.setSampleRate (44100.0f);
+    filter.setMode (1.0f);
+    filter.updateCoefficients();
+    std::vector<double> filtered (x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        filtered[i] = filter.process (x[i]);
+
+    expectStaged (*loader, expectedResponse (filtered, std::nullopt, 4096), 1e-12);
+}
+
+TEST (IRLoader2, EmptyPathOrRefusedFileStagesSilenceWithOneChannel)
+{
+    const TempWav stereo (floatWav (uniformNoise<float> (2000, 10, 0.5f), 2, 44100));
+    const TempWav eightBit (wav ({ 1, 1, 44100, 8 }, { 1, 2, 3, 4 }));
+    const auto missing = stereo.getFile().getSiblingFile ("missing.wav").getFullPathName();
+    auto loader = makeLoader (44100.0f);
+
+    for (const auto& path : { juce::String(), missing, eightBit.getPath() })
+    {
+        SCOPED_TRACE (path);
+        load (*loader, stereo.getPath());
+        ASSERT_EQ (loader->getNumChannels(), 2);
+        ASSERT_FALSE (allZero (staged (*loader, 0)));
+
+        load (*loader, path, true);
+        EXPECT_EQ (loader->getNumChannels(), 1);
+        EXPECT_TRUE (allZero (staged (*loader, 0)));
+        EXPECT_TRUE (allZero (staged (*loader, 1)));
+        expectImpulseResponses (*loader, std::vector<double> (512), std::vector<double> (512), 512);
+    }
+}
+
+TEST (IRLoader2, ConvolvesWithTheAdoptedResponseFromSilence)
+{
+    const TempWav first (floatWav (uniformNoise<float> (6000, 11, 0.9f), 1, 44100));
+    const TempWav second (floatWav (uniformNoise<float> (2 * 9000, 12, 0.9f), 2, 96000));
+
+    for (const float rate : { 44100.0f, 96000.0f })
+    {
+        SCOPED_TRACE (rate);
+        auto loader = makeLoader (rate);
+        const int length = loader->getMaxLength() + 256;
+
+        load (*loader, first.getPath());
+        expectImpulseResponses (*loader, staged (*loader, 0), staged (*loader, 0), length);
+
+        // Signal still in the rings when the next response arrives: its adoption
+        // clears them, so the impulse meets the new response alone.
+        auto noise = uniformNoise<float> ((std::size_t) length, 13, 1.0f);
+        auto noiseRight = noise;
+        loader->processStereo (noise.data(), noiseRight.data(), length);
+        load (*loader, second.getPath(), true);
+        expectImpulseResponses (*loader, staged (*loader, 0), staged (*loader, 1), length);
+
+        // Mono runs the left response.
+        load (*loader, first.getPath());
+        std::vector<float> mono ((std::size_t) length);
+        mono[0] = 1.0f;
+        loader->processMono (mono.data(), length);
+        auto h = staged (*loader, 0);
+        h.resize ((std::size_t) length);
+        for (std::size_t n = 0; n < (std::size_t) length; ++n)
+            ASSERT_NEAR (mono[n], 0.2 * h[n], 1e-6) << n;
+    }
+}
+
+TEST (IRLoader2, ResetWithdrawsAStagedResponseWhileTheActiveOneKeepsPlaying)
+{
+    const TempWav first (floatWav (uniformNoise<float> (1000, 14, 0.9f), 1, 44100));
+    const TempWav second (floatWav (uniformNoise<float> (1000, 15, 0.9f), 1, 44100));
+    auto loader = makeLoader (44100.0f);
+
+    load (*loader, first.getPath());
+    const auto response = staged (*loader, 0);
+    loader->adoptStagedIr();
+
+    loader->setPath (second.getPath());
+    loader->parametersChanged();
+    loader->reset();
+    EXPECT_TRUE (allZero (staged (*loader, 0)));
+
+    expectImpulseResponses (*loader, response, response, 1200);
+}
+
+TEST (IRLoader2, TheAudioThreadAllocatesNothing)
+{
+    const TempWav file (floatWav (uniformNoise<float> (2 * 5000, 16, 0.9f), 2, 48000));
+    auto loader = makeLoader (48000.0f);
+    std::vector<float> left (512, 0.25f), right (512, -0.25f);
+
+    std::size_t allocations = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        load (*loader, file.getPath(), round % 2 == 0);
+        AllocationCounter::ScopedCount count;
+        loader->adoptStagedIr();
+        loader->processStereo (left.data(), right.data(), 512);
+        loader->processMono (left.data(), 512);
+        allocations += count.allocations();
+    }
+    EXPECT_EQ (allocations, 0u);
+}

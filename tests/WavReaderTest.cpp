@@ -1,0 +1,339 @@
+#include "dsp/cabinet/WavReader.h"
+#include "tests/WavTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace WavTestFiles;
+
+namespace
+{
+    void expectNothingLoaded (const WavReader& reader)
+    {
+        EXPECT_FALSE (reader.isLoaded());
+        EXPECT_EQ (reader.getSampleRate(), 1);
+        EXPECT_EQ (reader.getNumChannels(), 1);
+        EXPECT_EQ (reader.getNumSamples(), 0);
+        EXPECT_EQ (reader.getSamples(), nullptr);
+        EXPECT_EQ (reader.getSample (0), 0.0);
+    }
+
+    void overwriteU32 (Bytes& bytes, std::size_t offset, std::uint32_t value)
+    {
+        Bytes v;
+        putU32 (v, value);
+        std::memcpy (bytes.data() + offset, v.data(), 4);
+    }
+
+    // Offset of the data chunk's size field in the canonical layout.
+    constexpr std::size_t canonicalDataSizeOffset = 40;
+}
+
+TEST (WavReader, GettersBeforeAnyLoad)
+{
+    WavReader reader;
+    expectNothingLoaded (reader);
+    EXPECT_EQ (reader.getSample (-1), 0.0);
+}
+
+struct DecodingCase
+{
+    const char* name;
+    Format format;
+    Bytes data;
+    std::vector<double> expected;
+};
+
+TEST (WavReader, DecodesEveryDepthWithExactExtremes)
+{
+    const DecodingCase cases[] {
+        { "int16", { 1, 1, 44100, 16 }, pcm16 ({ 32767, 0, -32768, 1, -1 }), { 1.0, 0.0, -1.0, 1.0 / 32767.0, -0x1p-15 } },
+        { "int24", { 1, 1, 44100, 24 }, pcm24 ({ 0x7FFFFF, 0x000001, 0xFFFFFF, 0x800000 }),
+          { 1.0, 1.0 / 8388607.0, -0x1p-23, -1.0 } },
+        { "int32", { 1, 1, 44100, 32 }, pcm32 ({ 2147483647, -2147483648LL, 1, -1 }),
+          { 1.0, -1.0, 1.0 / 2147483647.0, -0x1p-31 } },
+        // Floats are taken as they are, beyond ±1 too.
+        { "float32", { 3, 1, 44100, 32 }, float32 ({ 1.5f, -2.25f, 0.1f, -1.0e6f }),
+          { 1.5, -2.25, (double) 0.1f, -1.0e6 } },
+        // A float tag with 16 or 24 bits is read as integers.
+        { "float tag, 16 bits", { 3, 1, 44100, 16 }, pcm16 ({ 32767, -32768 }), { 1.0, -1.0 } },
+        { "float tag, 24 bits", { 3, 1, 44100, 24 }, pcm24 ({ 0x7FFFFF, 0x800000 }), { 1.0, -1.0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const TempWav file (wav (c.format, c.data));
+        WavReader reader;
+
+        EXPECT_TRUE (reader.checkFile (file.utf8Path().c_str()));
+        ASSERT_TRUE (reader.loadFile (file.utf8Path().c_str()));
+        ASSERT_EQ (reader.getNumSamples(), (int) c.expected.size());
+
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ (reader.getSample ((int) i), c.expected[i]) << "sample " << i;
+    }
+}
+
+TEST (WavReader, StereoStaysInterleavedAndUnloadRestoresTheDefaults)
+{
+    const TempWav file (wav ({ 1, 2, 48000, 16 }, pcm16 ({ 100, -100, 200, -200, 300, -300 })));
+    WavReader reader;
+    ASSERT_TRUE (reader.loadFile (file.utf8Path().c_str()));
+
+    EXPECT_TRUE (reader.isLoaded());
+    EXPECT_EQ (reader.getSampleRate(), 48000);
+    EXPECT_EQ (reader.getNumChannels(), 2);
+    ASSERT_EQ (reader.getNumSamples(), 6);
+    ASSERT_NE (reader.getSamples(), nullptr);
+
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        EXPECT_EQ (reader.getSample (2 * frame), 100.0 * (frame + 1) / 32767.0);
+        EXPECT_EQ (reader.getSample (2 * frame + 1), -100.0 * (frame + 1) * 0x1p-15);
+        EXPECT_EQ (reader.getSamples()[2 * frame], reader.getSample (2 * frame));
+    }
+
+    EXPECT_EQ (reader.getSample (-1), 0.0);
+    EXPECT_EQ (reader.getSample (6), 0.0);
+
+    reader.unload();
+    expectNothingLoaded (reader);
+}
+
+TEST (WavReader, CheckFillsTheHeaderWithoutLoading)
+{
+    const TempWav file (wav ({ 1, 2, 96000, 24 }, pcm24 ({ 1, 2, 3, 4 })));
+    WavReader reader;
+
+    // A check after a load leaves nothing loaded.
+    ASSERT_TRUE (reader.loadFile (file.utf8Path().c_str()));
+    ASSERT_TRUE (reader.checkFile (file.utf8Path().c_str()));
+    expectNothingLoaded (reader);
+
+    const auto& h = reader.getHeader();
+    EXPECT_EQ (std::string (h.riffId.data(), 4), "RIFF");
+    EXPECT_EQ (std::string (h.waveId.data(), 4), "WAVE");
+    EXPECT_EQ (std::string (h.fmtId.data(), 4), "fmt ");
+    EXPECT_EQ (std::string (h.dataId.data(), 4), "data");
+    EXPECT_EQ (h.fmtSize, 16u);
+    EXPECT_EQ (h.formatTag, 1);
+    EXPECT_EQ (h.numChannels, 2);
+    EXPECT_EQ (h.sampleRate, 96000u);
+    EXPECT_EQ (h.byteRate, 96000u * 6u);
+    EXPECT_EQ (h.blockAlign, 6);
+    EXPECT_EQ (h.bitsPerSample, 24);
+    EXPECT_EQ (h.dataSize, 12u);
+}
+
+TEST (WavReader, ChunksBetweenAndInsideAreFoundByteByByte)
+{
+    const Bytes list = chunk ("LIST", { 'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 4, 0, 0, 0, 'a', 'b', 'c', 0 });
+
+    {
+        const TempWav file (riff ({ fmtChunk ({}), list, chunk ("data", pcm16 ({ 32767, -32768 })) }));
+        WavReader reader;
+        ASSERT_TRUE (reader.loadFile (file.utf8Path().c_str()));
+        ASSERT_EQ (reader.getNumSamples(), 2);
+        EXPECT_EQ (reader.getSample (0), 1.0);
+        EXPECT_EQ (reader.getSample (1), -1.0);
+    }
+
+    // The search does not follow chunk sizes: the tag inside the earlier chunk is
+    // taken for the data chunk, and its two bytes are the samples.
+    {
+        Bytes junk { 'd', 'a', 't', 'a' };
+        putU32 (junk, 2);
+        const auto fake = pcm16 ({ 16384 });
+        junk.insert (junk.end(), fake.begin(), fake.end());
+        const TempWav file (riff ({ fmtChunk ({}), chunk ("JUNK", junk), chunk ("data", pcm16 ({ 1, 2, 3 })) }));
+        WavReader reader;
+        ASSERT_TRUE (reader.loadFile (file.utf8Path().c_str()));
+        ASSERT_EQ (reader.getNumSamples(), 1);
+        EXPECT_EQ (reader.getSample (0), 16384.0 / 32767.0);
+    }
+}
+
+TEST (WavReader, ChunkSearchFindsTagsAcrossItsReadBlocks)
+{
+    // A "data" tag starting a few bytes either side of a read-block boundary, and
+    // a format chunk placed after the data chunk across the next boundary.
+    constexpr int boundary = WavReader::searchBlockBytes;
+    const auto samples = pcm16 ({ 32767, -32768, 0 });
+
+    for (int dataOffset = boundary - 4; dataOffset <= boundary + 1; ++dataOffset)
+    {
+        SCOPED_TRACE (dataOffset);
+        constexpr int junkPayloadStart = 12 + 24 + 8;
+        const TempWav file (riff ({ fmtChunk ({}), chunk ("JUNK", Bytes ((std::size_t) (dataOffset - junkPayloadStart))),
+                                    chunk ("data", samples) }));
+        WavReader reader;
+        ASSERT_TRUE (reader.loadFile (file.utf8Path().c_str()));
+        ASSERT_EQ (reader.getNumSamples(), 3);
+        EXPECT_EQ (reader.getSample (1), -1.0);
+    }
+
+    for (int fmtOffset = 2 * boundary - 2; fmtOffset <= 2 * boundary; ++fmtOffset)
+    {
+        SCOPED_TRACE (fmtOffset);
+        constexpr int junkPayloadStart = 12 + 8 + 6 + 8;
+        const TempWav file (riff ({ chunk ("data", samples), chunk ("JUNK", Bytes ((std::size_t) (fmtOffset - junkPayloadStart))),
+                                    fmtChunk ({ 1, 1, 22050, 16 }) }));
+        WavReader reader;
+        ASSERT_TRUE (reader.loadFile (file.utf8Path().c_str()));
+        EXPECT_EQ (reader.getSampleRate(), 22050);
+        // More bytes follow the samples now; the data size still counts.
+        EXPECT_EQ (reader.getNumSamples(), 3);
+    }
+}
+
+struct CountCase
+{
+    const char* name;
+    Bytes file;
+    int expectedSamples;
+};
+
+TEST (WavReader, SampleCountIsWholeFramesAndNeverBeyondTheFile)
+{
+    const Bytes trailer = chunk ("LIST", Bytes (8));
+
+    auto claimsMore = [] (Format f, const Bytes& data, std::uint32_t claimedBytes) {
+        auto bytes = wav (f, data);
+        overwriteU32 (bytes, canonicalDataSizeOffset, claimedBytes);
+        return bytes;
+    };
+
+    const CountCase cases[] {
+        // 10 bytes of 4-byte frames: two whole frames, though more bytes follow.
+        { "partial frame", riff ({ fmtChunk ({ 1, 2, 44100, 16 }), chunk ("data", pcm16 ({ 1, 2, 3, 4, 5 })), trailer }), 4 },
+        { "claims 4 GB, holds 3", claimsMore ({}, pcm16 ({ 1, 2, 3 }), 0xFFFFFFF0u), 3 },
+        { "stereo claims more, holds 2.5 frames", claimsMore ({ 1, 2, 44100, 16 }, pcm16 ({ 1, 2, 3, 4, 5 }), 1000), 4 },
+        { "24-bit claims more, holds 7 bytes", claimsMore ({ 1, 1, 44100, 24 }, Bytes (7), 3000), 2 },
+        // A block align of 1 doubles the claimed count; the file still bounds it.
+        { "block align below the frame", wav ({ 1, 2, 44100, 16, 1 }, pcm16 ({ 1, 2, 3, 4 })), 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const TempWav file (c.file);
+        WavReader reader;
+        ASSERT_TRUE (reader.loadFile (file.utf8Path().c_str()));
+        EXPECT_EQ (reader.getNumSamples(), c.expectedSamples);
+        EXPECT_TRUE (reader.checkFile (file.utf8Path().c_str()));
+    }
+
+    // The samples that are there read as written.
+    const TempWav file (claimsMore ({}, pcm16 ({ 32767, 0, -32768 }), 0xFFFFFFF0u));
+    WavReader reader;
+    ASSERT_TRUE (reader.loadFile (file.utf8Path().c_str()));
+    EXPECT_EQ (reader.getSample (0), 1.0);
+    EXPECT_EQ (reader.getSample (2), -1.0);
+}
+
+struct FailureCase
+{
+    const char* name;
+    Bytes file;
+};
+
+TEST (WavReader, RefusedFilesFailLoadAndCheckAndLeaveNothingLoaded)
+{
+    const auto samples = pcm16 ({ 1, 2, 3, 4 });
+    auto notRiff = wav ({}, samples);
+    notRiff[3] = 'X';
+    auto notWave = wav ({}, samples);
+    notWave[11] = 'X';
+    Bytes dataTagAtTheEnd = riff ({ fmtChunk ({}) });
+    putTag (dataTagAtTheEnd, "data");
+    Bytes fmtTagAtTheEnd = riff ({ chunk ("data", samples) });
+    putTag (fmtTagAtTheEnd, "fmt ");
+    putU32 (fmtTagAtTheEnd, 16);
+
+    const FailureCase cases[] {
+        { "8-bit", wav ({ 1, 1, 44100, 8 }, { 0x80, 0x7f }) },
+        { "12-bit", wav ({ 1, 1, 44100, 12 }, samples) },
+        { "format tag 2", wav ({ 2, 1, 44100, 16 }, samples) },
+        { "no data chunk", riff ({ fmtChunk ({}), chunk ("LIST", samples) }) },
+        { "no format chunk", riff ({ chunk ("data", samples) }) },
+        { "not RIFF", notRiff },
+        { "not WAVE", notWave },
+        { "empty file", {} },
+        { "shorter than the RIFF header", { 'R', 'I', 'F', 'F' } },
+        { "block align 0", wav ({ 1, 1, 44100, 16, 0 }, samples) },
+        { "no channels", wav ({ 1, 0, 44100, 16, 2 }, samples) },
+        { "no samples", wav ({}, {}) },
+        { "frame larger than the data", wav ({ 1, 2, 44100, 16 }, pcm16 ({ 1 })) },
+        { "data tag without its size", dataTagAtTheEnd },
+        { "format chunk cut short", fmtTagAtTheEnd },
+    };
+
+    const TempWav good (wav ({}, samples));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const TempWav file (c.file);
+        WavReader reader;
+        ASSERT_TRUE (reader.loadFile (good.utf8Path().c_str()));
+
+        EXPECT_FALSE (reader.loadFile (file.utf8Path().c_str()));
+        expectNothingLoaded (reader);
+        EXPECT_FALSE (reader.checkFile (file.utf8Path().c_str()));
+        expectNothingLoaded (reader);
+    }
+}
+
+TEST (WavReader, PathsThatAreNoFileFail)
+{
+    const TempWav good (wav ({}, pcm16 ({ 1 })));
+    const auto missing = good.getFile().getSiblingFile ("missing.wav").getFullPathName().toStdString();
+    const auto folder = good.getFile().getParentDirectory().getFullPathName().toStdString();
+
+    for (const char* path : { missing.c_str(), folder.c_str(), "", (const char*) nullptr })
+    {
+        SCOPED_TRACE (path == nullptr ? "null" : path);
+        WavReader reader;
+        EXPECT_FALSE (reader.loadFile (path));
+        EXPECT_FALSE (reader.checkFile (path));
+        expectNothingLoaded (reader);
+    }
+}
+
+TEST (WavReader, PathsAreUtf8AndRelativeToTheWorkingDirectory)
+{
+    const juce::String name = juce::CharPointer_UTF8 ("R\xc3\xa9ponse \xe9\x9f\xb3.wav");
+    const TempWav file (wav ({ 1, 1, 32000, 16 }, pcm16 ({ 32767 })), name);
+    WavReader reader;
+    ASSERT_TRUE (reader.loadFile (file.getPath().toRawUTF8()));
+    EXPECT_EQ (reader.getSampleRate(), 32000);
+
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (file.getFile().getParentDirectory().setAsCurrentWorkingDirectory());
+    const bool loadedRelative = reader.loadFile (name.toRawUTF8());
+    const bool checkedRelative = reader.checkFile (("./" + name).toRawUTF8());
+    previous.setAsCurrentWorkingDirectory();
+
+    EXPECT_TRUE (loadedRelative);
+    EXPECT_TRUE (checkedRelative);
+}
+
+TEST (WavReader, StreamsParseLikeFiles)
+{
+    const auto bytes = wav ({ 3, 2, 44100, 32 }, float32 ({ 0.5f, -0.5f, 2.0f, -2.0f }));
+    juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+    WavReader reader;
+
+    EXPECT_TRUE (reader.checkStream (stream));
+    ASSERT_TRUE (reader.loadFromStream (stream));
+    ASSERT_EQ (reader.getNumSamples(), 4);
+    EXPECT_EQ (reader.getSample (2), 2.0);
+
+    juce::MemoryInputStream empty (nullptr, 0, false);
+    EXPECT_FALSE (reader.loadFromStream (empty));
+    expectNothingLoaded (reader);
+}
