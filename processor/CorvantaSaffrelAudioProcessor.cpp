@@ -192,6 +192,7 @@ void CorvantaSaffrelAudioProcessor::setParameter (int index, float value)
     }
     else if (index >= ParamIndex::cabIrType && index <= ParamIndex::micRatio)
     {
+        writeCabinetParam (index, value);
         applyPrevious (index);
         cabinetDirtyFlag.store (true);
     }
@@ -205,6 +206,23 @@ void CorvantaSaffrelAudioProcessor::setParameter (int index, float value)
         applyPrevious (index);
         limiterRequest.store (value > 0.0f ? 1 : 0, std::memory_order_release);
     }
+}
+
+void CorvantaSaffrelAudioProcessor::writeCabinetParam (int index, float value) noexcept
+{
+    // The cabinet's own entry for each of the parameters 22..41, and whether the
+    // entry takes the switch value ceilf(v) rather than v.
+    using C = SaffrelCabinet;
+    struct CabinetEntry { C::CabinetParam k; bool ceil; };
+    static constexpr std::array<CabinetEntry, ParamIndex::micRatio - ParamIndex::cabIrType + 1> entries { {
+        { C::cabIrType, true },    { C::cabOn1, true },       { C::cabType1, false },   { C::micType1, false },
+        { C::micAngle1, true },    { C::mixAxis1, false },    { C::micDistance1, false }, { C::micPhase1, true },
+        { C::micVol1, false },     { C::micPan1, false },     { C::cabOn2, true },      { C::cabType2, false },
+        { C::micType2, false },    { C::micAngle2, true },    { C::mixAxis2, false },   { C::micDistance2, false },
+        { C::micPhase2, true },    { C::micVol2, false },     { C::micPan2, false },    { C::micRatio, false } } };
+
+    const auto& entry = entries[(size_t) (index - ParamIndex::cabIrType)];
+    cabinet.setCabinetParam (entry.k, entry.ceil ? std::ceil (value) : value);
 }
 
 void CorvantaSaffrelAudioProcessor::setParameterNotifyingHost (int index, float value)
@@ -410,6 +428,8 @@ void CorvantaSaffrelAudioProcessor::prepareToPlay (double sampleRate, int sample
     readHostTempo();
 
     spring.setSampleRate (static_cast<float> (sampleRate));
+    cabinet.setSampleRate (static_cast<float> (sampleRate));
+    irLoader.setSampleRate (static_cast<float> (sampleRate));
     limiter.setSampleRate (static_cast<float> (sampleRate));
 
     blockDuration = static_cast<float> (samplesPerBlock) / static_cast<float> (sampleRate);
@@ -474,11 +494,17 @@ void CorvantaSaffrelAudioProcessor::syncModulesFromParameters()
     spring.setOn (liveValues[ParamIndex::fxOn].load());
     spring.setMix (liveValues[ParamIndex::fxReverb].load());
 
+    // Both responses are built now, whatever the slots; the first block adopts them.
+    cabinet.reset();
+    for (int i = ParamIndex::cabIrType; i <= ParamIndex::micRatio; ++i)
+        writeCabinetParam (i, liveValues[(size_t) i].load());
+    cabinet.parametersChanged();
     for (int i = ParamIndex::cabIrType; i <= ParamIndex::micRatio; ++i)
         applyPrevious (i);
 
     applyPrevious (ParamIndex::autoResample);
     loadedIrPath = getIrPath();
+    reloadUserIr();
     userIrActive.store (loadedIrPath.isNotEmpty());
 
     outputRamp.jumpTo (liveValues[ParamIndex::outputVol].load());
@@ -503,19 +529,28 @@ void CorvantaSaffrelAudioProcessor::releaseResources()
 
 void CorvantaSaffrelAudioProcessor::timerCallback()
 {
-    if (cabinetDirtyFlag.exchange (false))
-    {
-        // Rebuilding the cabinet response is wired in with the cabinet module.
-    }
+    // A change made while both slots are off waits for a later change or the next prepareToPlay.
+    if (cabinetDirtyFlag.exchange (false)
+        && (liveValues[ParamIndex::cabOn1].load() > 0.0f || liveValues[ParamIndex::cabOn2].load() > 0.0f))
+        cabinet.parametersChanged();
 
     const auto path = getIrPath();
     if (path != loadedIrPath || isChanged (ParamIndex::autoResample))
     {
         applyPrevious (ParamIndex::autoResample);
         loadedIrPath = path;
+        reloadUserIr();
     }
 
     userIrActive.store (path.isNotEmpty());
+}
+
+void CorvantaSaffrelAudioProcessor::reloadUserIr()
+{
+    irLoader.reset();
+    irLoader.setAutoResample (previousValues[ParamIndex::autoResample].load() > 0.0f);
+    irLoader.setPath (loadedIrPath);
+    irLoader.parametersChanged();
 }
 
 //==============================================================================
@@ -541,6 +576,10 @@ void CorvantaSaffrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     const bool twoChannels = buffer.getNumChannels() > 1;
 
     applyLimiterRequest();
+
+    // Responses built since the last block are taken over now, whether or not their stage runs.
+    cabinet.adoptStagedIr();
+    irLoader.adoptStagedIr();
 
     // Power switch off, or not prepared: the audio passes unprocessed.
     if (liveValues[ParamIndex::bypass].load() == 0.0f || inputCopyL == nullptr)
@@ -915,11 +954,30 @@ void CorvantaSaffrelAudioProcessor::runEffects (Segment& s)
 
 void CorvantaSaffrelAudioProcessor::runCabinetAndUserIr (Segment& s)
 {
-    // A stereo cabinet makes the mono path stereo before it runs.
-    if (! s.stereoPath && previousValues[ParamIndex::cabIrType].load() > 0.0f && s.stereoOutput)
+    const auto makeStereo = [&s]
     {
         std::copy (s.left, s.left + s.numSamples, s.right);
         s.stereoPath = true;
+    };
+
+    // A stereo cabinet makes the mono path stereo before it runs.
+    if (! s.stereoPath && previousValues[ParamIndex::cabIrType].load() > 0.0f && s.stereoOutput)
+        makeStereo();
+
+    if (previousValues[ParamIndex::cabOn1].load() > 0.0f || previousValues[ParamIndex::cabOn2].load() > 0.0f)
+    {
+        if (s.stereoPath) cabinet.processStereo (s.left, s.right, s.numSamples);
+        else              cabinet.processMono (s.left, s.numSamples);
+    }
+
+    // So does a stereo user response, even with the cabinet off.
+    if (! s.stereoPath && irLoader.getNumChannels() >= 2 && s.stereoOutput)
+        makeStereo();
+
+    if (userIrActive.load())
+    {
+        if (s.stereoPath) irLoader.processStereo (s.left, s.right, s.numSamples);
+        else              irLoader.processMono (s.left, s.numSamples);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "dsp/amps/YselAmpLead.h"
 #include "dsp/amps/TarqAmpClean.h"
 #include "dsp/amps/TarqAmpLead.h"
+#include "dsp/cabinet/IRLoader2.h"
+#include "dsp/cabinet/SaffrelCabinet.h"
 #include "dsp/effects/NoiseGate2.h"
 #include "dsp/effects/Spring.h"
 #include "dsp/effects/Tremolo.h"
@@ -151,6 +153,8 @@ public:
     const juce::String& getLoadedIrPath() const noexcept { return loadedIrPath; }
     bool isUserIrActive() const noexcept { return userIrActive.load(); }
     bool isCabinetDirty() const noexcept { return cabinetDirtyFlag.load(); }
+    const SaffrelCabinet& getCabinet() const noexcept { return cabinet; }
+    const IRLoader2& getIrLoader() const noexcept { return irLoader; }
 
     // Makes the named model (type 1 to 3, channel 1 to 2) ready to run from the live values.
     void activateAmpModel (int type, int channel);
@@ -213,6 +217,8 @@ private:
     void runAmpCrossfade (Segment&);
     void runEffects (Segment&);
     void runCabinetAndUserIr (Segment&);
+    void writeCabinetParam (int index, float value) noexcept;
+    void reloadUserIr();
     void applyOutputGainAndClip (Segment&);
     void runLimiter (Segment&);
     void decayMeter (int numSamples) noexcept;
@@ -273,7 +279,9 @@ private:
     float tempoBpm = 120.0f;
     Spring spring;
 
+    SaffrelCabinet cabinet;
     std::atomic<bool> cabinetDirtyFlag { false };
+    IRLoader2 irLoader;
     juce::String loadedIrPath;
     std::atomic<bool> userIrActive { false };
 

@@ -1,3 +1,5 @@
+#include "tests/WavTestFiles.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -60,6 +62,7 @@ TEST (HeadlessHost, ErrorsGiveOneLineAndNonZeroExit)
         { "render", "/nonexistent/in.wav", "/tmp/out.wav" },
         { "render", "pluck", "/tmp/out.wav", "--layout", "3x3" },
         { "render", "pluck", "/tmp/out.wav", "--block", "0" },
+        { "render", "pluck", "/tmp/out.wav", "--ir", "/nonexistent/room.wav" },
         { "frobnicate" },
     };
     for (const auto& args : bad)
@@ -93,4 +96,45 @@ TEST (HeadlessHost, RenderWritesFloatWavWithTheLayoutsChannels)
         EXPECT_EQ (reader->lengthInSamples, 5 * 48000);
     }
     dir.deleteRecursively();
+}
+
+TEST (HeadlessHost, RenderWithAUserResponseLoadsItBeforePreparing)
+{
+    // A response of a single late tap: the output is the input delayed by 100 samples.
+    std::vector<float> taps (200, 0.0f);
+    taps[100] = 1.0f;
+    const WavTestFiles::TempWav ir (WavTestFiles::floatWav (taps, 1, 48000));
+    const auto dir = juce::File::createTempFile ("saffrel-host-ir");
+    dir.createDirectory();
+
+    juce::Array<juce::AudioBuffer<float>> renders;
+    for (bool withIr : { false, true })
+    {
+        const auto out = dir.getChildFile (withIr ? "with.wav" : "without.wav");
+        juce::StringArray args { "render", "pluck", out.getFullPathName(), "--layout", "1x1" };
+        if (withIr)
+            args.addArray ({ "--ir", ir.getPath() });
+        const auto run = runHost (args);
+        ASSERT_EQ (run.exitCode, 0) << run.lines.joinIntoString ("\n");
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+        renders.add (buffer);
+    }
+    dir.deleteRecursively();
+
+    // Both renders start from the same processor state, so the late tap (windowed to
+    // w(100) = 1 at the peak, times the engine's 0.2) moves the output by 100 samples.
+    const auto& without = renders.getReference (0);
+    const auto& with = renders.getReference (1);
+    double energyWithout = 0.0;
+    for (int i = 0; i < 48000; ++i)
+    {
+        EXPECT_NEAR (with.getSample (0, i + 100), 0.2f * without.getSample (0, i), 1.0e-5f) << i;
+        energyWithout += std::abs (without.getSample (0, i));
+    }
+    EXPECT_GT (energyWithout, 1.0);
 }
