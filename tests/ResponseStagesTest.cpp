@@ -142,6 +142,14 @@ void onlyTheUserResponse (CorvantaSaffrelAudioProcessor& p)
     p.setParameter (cabOn2, 0.0f);
 }
 
+// Prepared at 44100 Hz with the file as the active channel's response.
+void prepareWithUserResponse (ChainHarness& h, const WavTestFiles::TempWav& file, int block)
+{
+    onlyTheUserResponse (h.processor);
+    h.processor.setIrPath (file.getPath());
+    h.prepare (44100.0, block);
+}
+
 // Stereo, 16 frames: left an impulse of 1 on tap 0, right one of 0.5, so the
 // window (centred on tap 0) leaves both at their value.
 WavTestFiles::Bytes stereoImpulses()
@@ -157,9 +165,7 @@ TEST (UserResponseStage, StereoFileMakesAMonoPathStereoWithTheCabinetOff)
 {
     const WavTestFiles::TempWav file (stereoImpulses());
     ChainHarness h (1, 2);
-    onlyTheUserResponse (h.processor);
-    h.processor.setIrPath (file.getPath());
-    h.prepare (44100.0, 512);
+    prepareWithUserResponse (h, file, 512);
     EXPECT_TRUE (h.processor.isUserIrActive());
     EXPECT_EQ (h.processor.getIrLoader().getNumChannels(), 2);
 
@@ -177,9 +183,7 @@ TEST (UserResponseStage, ClearingThePathTakesTheStageOutWithinOneTick)
 {
     const WavTestFiles::TempWav file (stereoImpulses());
     ChainHarness h (1, 1);
-    onlyTheUserResponse (h.processor);
-    h.processor.setIrPath (file.getPath());
-    h.prepare (44100.0, 256);
+    prepareWithUserResponse (h, file, 256);
     const auto input = pluck (256);
     EXPECT_NEAR (h.process (input)[0][100], 0.2f * input[100], 1.0e-6f);
 
@@ -209,9 +213,7 @@ TEST (UserResponseStage, ChangingOnlyTheResamplingSwitchReloadsTheSameFile)
     mono[4] = -0.5f;
     const WavTestFiles::TempWav file (WavTestFiles::floatWav (mono, 1, 22050));
     ChainHarness h (1, 1);
-    onlyTheUserResponse (h.processor);
-    h.processor.setIrPath (file.getPath());
-    h.prepare (44100.0, 256);
+    prepareWithUserResponse (h, file, 256);
 
     auto impulse = ChainHarness::constant (256, 0.0f);
     impulse[0] = 1.0f;
