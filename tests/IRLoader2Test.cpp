@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -331,6 +333,22 @@ TEST (IRLoader2, EmptyPathOrRefusedFileStagesSilenceWithOneChannel)
 
         load (*loader, path, true);
         EXPECT_EQ (loader->getNumChannels(), 1);
+        EXPECT_TRUE (allZero (staged (*loader, 0)));
+        EXPECT_TRUE (allZero (staged (*loader, 1)));
+        expectImpulseResponses (*loader, std::vector<double> (512), std::vector<double> (512), 512);
+    }
+}
+
+TEST (IRLoader2, FloatFilesWithSamplesThatAreNotFiniteLoadAsSilence)
+{
+    auto loader = makeLoader (44100.0f);
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        auto frames = uniformNoise<float> (200, 11, 0.5f);
+        frames[77] = bad;
+        const TempWav file (floatWav (frames, 2, 44100));
+        load (*loader, file.getPath());
+        EXPECT_EQ (loader->getNumChannels(), 2);
         EXPECT_TRUE (allZero (staged (*loader, 0)));
         EXPECT_TRUE (allZero (staged (*loader, 1)));
         expectImpulseResponses (*loader, std::vector<double> (512), std::vector<double> (512), 512);

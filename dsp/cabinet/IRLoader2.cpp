@@ -147,6 +147,8 @@ void IRLoader2::loadImpulseResponse()
     if (! stereo)
         std::copy_n (stagedLeft, n, stagedRight);
 
+    // Float files may hold NaN or infinite samples: they load as silence.
+    engine.silenceStagedIrIfNotFinite();
     numChannels.store (stereo ? 2 : 1);
     engine.stageSegments();
 }

@@ -185,7 +185,7 @@ void SaffrelCabinet::rebuild() noexcept
         std::copy (left, left + irLengthTaps, engine.getStagedIr (1));
     }
 
-    silenceIfNotFinite();
+    engine.silenceStagedIrIfNotFinite();
     engine.stageSegments();
 }
 
@@ -332,20 +332,5 @@ void SaffrelCabinet::mixUpsample2 (const MixWeights& weights) noexcept
         // Source taps 0..4095, each followed by a zero, through the anti-image filters.
         for (int k = 0; k < irLengthTaps; ++k)
             out[k] = runChain (channel, k % 2 == 0 ? mixedTap (weights, channel, k / 2) : 0.0);
-    }
-}
-
-void SaffrelCabinet::silenceIfNotFinite() noexcept
-{
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        const auto* ir = engine.getStagedIr (channel);
-
-        if (std::all_of (ir, ir + irLengthTaps, [] (double tap) { return std::isfinite (tap); }))
-            continue;
-
-        std::fill (engine.getStagedIr (0), engine.getStagedIr (0) + irLengthTaps, 0.0);
-        std::fill (engine.getStagedIr (1), engine.getStagedIr (1) + irLengthTaps, 0.0);
-        return;
     }
 }

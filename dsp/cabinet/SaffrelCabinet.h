@@ -133,8 +133,6 @@ private:
     void mixUpsample2 (const MixWeights& weights) noexcept;
     // Output tap j holds the filtered value of source tap factor × j + factor - 1.
     void decimate (const MixWeights& weights, int factor) noexcept;
-    // A response that bad parameters made non-finite is staged as silence.
-    void silenceIfNotFinite() noexcept;
 
     std::array<float, numCabinetParams> paramValues {};
     std::array<std::atomic<float>, numCabinetParams> members {};

@@ -3,6 +3,7 @@
 #include "dsp/cabinet/SimdSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -151,6 +152,18 @@ void ZeroLatencyConvolver::beginStaging() noexcept
         else
             std::this_thread::sleep_for (std::chrono::microseconds (50));
     }
+}
+
+bool ZeroLatencyConvolver::silenceStagedIrIfNotFinite() noexcept
+{
+    const auto finite = [] (double tap) { return std::isfinite (tap); };
+    if (std::all_of (channels[0].stagedIr.begin(), channels[0].stagedIr.end(), finite)
+        && std::all_of (channels[1].stagedIr.begin(), channels[1].stagedIr.end(), finite))
+        return false;
+
+    for (auto& channel : channels)
+        std::fill (channel.stagedIr.begin(), channel.stagedIr.end(), 0.0);
+    return true;
 }
 
 void ZeroLatencyConvolver::stageSegments() noexcept

@@ -58,6 +58,10 @@ public:
     // The staged response of channel 0 (left) or 1 (right): maxIrLengthTaps taps.
     double* getStagedIr (int channel) noexcept { return channels[(std::size_t) (channel != 0 ? 1 : 0)].stagedIr.data(); }
 
+    // A staged response with any tap that is not finite would play NaN for good:
+    // it is replaced by silence on both channels. Returns whether that happened.
+    bool silenceStagedIrIfNotFinite() noexcept;
+
     // Transforms the staged responses into the current mode's segments.
     void stageSegments() noexcept;
 
