@@ -71,6 +71,14 @@ public:
             feedback[c] = filtered[c];
     }
 
+    // The usual closing of the loop: (v − feedbackGain × previous feedback) × inputGain, shaped.
+    template <int n>
+    void processWithFeedback (ChainSample<n>& v, double feedbackGain, double inputGain) noexcept
+    {
+        v = (v - feedbackGain * previousFeedback (v)) * inputGain;
+        process (v);
+    }
+
     double getBias() const noexcept { return bias; }
     double getOffset() const noexcept { return offset; }
     const OnePole& getFeedbackFilter() const noexcept { return feedbackFilter; }

@@ -39,11 +39,7 @@ public:
             [this] (Sample& x) { tube.drive (x); },
             [this] (Sample& x) { tube.integrate (x); },
             [this] (Sample& x) { x.highpass (powerHighPass); },
-            [this] (Sample& x)
-            {
-                x = (x - powerFeedbackGain * power.previousFeedback (x)) * powerInputGain;
-                power.process (x);
-            },
+            [this] (Sample& x) { power.processWithFeedback (x, powerFeedbackGain, powerInputGain); },
             [this] (Sample& x)
             {
                 x.highpass (outputHighPass);

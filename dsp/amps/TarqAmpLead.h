@@ -46,11 +46,7 @@ public:
             [this] (Sample& x) { secondTube.drive (x); },
             [this] (Sample& x) { secondTube.integrate (x); },
             [this] (Sample& x) { x.highpass (powerHighPass); },
-            [this] (Sample& x)
-            {
-                x = (x - powerFeedbackGain * power.previousFeedback (x)) * powerInputGain;
-                power.process (x);
-            },
+            [this] (Sample& x) { power.processWithFeedback (x, powerFeedbackGain, powerInputGain); },
             [this] (Sample& x)
             {
                 x.highpass (outputHighPass);

@@ -59,11 +59,7 @@ public:
                 x = tubeOutputGain * x;
             },
             [this] (Sample& x) { x.filter (presenceMaster); },
-            [this] (Sample& x)
-            {
-                x = (x - powerFeedbackGain * power.previousFeedback (x)) * powerInputGain;
-                power.process (x);
-            },
+            [this] (Sample& x) { power.processWithFeedback (x, powerFeedbackGain, powerInputGain); },
             [this] (Sample& x)
             {
                 x.highpass (outputHighPass);
