@@ -1,26 +1,16 @@
 #include "dsp/cabinet/PartitionedConvolver.h"
+#include "tests/UniformNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
 {
-    std::vector<double> randomSignal (size_t length, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<double> dist (-1.0, 1.0);
-        std::vector<double> x (length);
-
-        for (auto& v : x)
-            v = dist (rng);
-
-        return x;
-    }
+    std::vector<double> randomSignal (size_t length, unsigned seed) { return uniformNoise<double> (length, seed); }
 
     // sum of h[k] * x[n - k] over firstTap <= k < endTap.
     double directSample (const std::vector<double>& h, const std::vector<double>& x, size_t n, size_t firstTap, size_t endTap)

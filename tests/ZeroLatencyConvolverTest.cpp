@@ -1,4 +1,5 @@
 #include "dsp/cabinet/ZeroLatencyConvolver.h"
+#include "tests/UniformNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <future>
 #include <limits>
 #include <memory>
-#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,27 +21,10 @@ namespace
 
     std::vector<double> randomResponse (unsigned seed, size_t length = (size_t) maxTaps)
     {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<double> dist (-1.0, 1.0);
-        std::vector<double> h (length);
-
-        for (auto& v : h)
-            v = dist (rng);
-
-        return h;
+        return uniformNoise<double> (length, seed);
     }
 
-    std::vector<float> randomInput (unsigned seed, size_t length)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        std::vector<float> x (length);
-
-        for (auto& v : x)
-            v = dist (rng);
-
-        return x;
-    }
+    std::vector<float> randomInput (unsigned seed, size_t length) { return uniformNoise<float> (length, seed); }
 
     std::vector<float> impulse (size_t length)
     {
