@@ -380,8 +380,9 @@ void ComboBoxCustom::mouseUp (const juce::MouseEvent& e)
     mouseIsDown = false;
     repaint();
 
+    // Released over the box (or over its label, which covers it).
     const auto relative = e.getEventRelativeTo (this);
-    if (reallyContains (relative.getPosition(), true) && (e.eventComponent == this || ! textLabel->isEditable()))
+    if (getLocalBounds().contains (relative.getPosition()) && (e.eventComponent == this || ! textLabel->isEditable()))
         showPopup();
 }
 
