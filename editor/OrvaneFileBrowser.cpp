@@ -104,6 +104,20 @@ void OrvaneFileBrowser::buildChildren (int flags)
 
 void OrvaneFileBrowser::layout() {}
 
+void OrvaneFileBrowser::layoutForEditor (juce::Component* dialog)
+{
+    if (fileBrowser_ == nullptr)
+        return;
+
+    fileBrowser_->setBounds (0, 50, 550, 300);
+    okButton_->setBounds (317, 357, 108, 30);
+    cancelButton_->setBounds (435, 357, 108, 30);
+    if (newFolderButton_ != nullptr)
+        newFolderButton_->setBounds (10, 357, 108, 30);
+    if (dialog != nullptr)
+        dialog->setBounds (OrvaneAlertComponent::boundsInBrowser());
+}
+
 void OrvaneFileBrowser::show()
 {
     if (fileBrowser_ == nullptr)

@@ -83,6 +83,10 @@ public:
     void browserRootChanged (const juce::File&) override {}
 
 protected:
+    // The layout of both of our browsers at the editor's 550 x 400: the list,
+    // the buttons and `dialog` (the browser's own message box or question).
+    void layoutForEditor (juce::Component* dialog);
+
     juce::String wildcard;
     juce::File initialFolder;
     int mode;

@@ -1,7 +1,6 @@
 #include "editor/OrvaneSaffrelIrBrowser.h"
 
 #include "editor/DialogImages.h"
-#include "editor/Orvane2StateKickButton.h"
 #include "editor/OrvaneAlertComponent.h"
 #include "editor/OrvaneIrMenu.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
@@ -28,14 +27,7 @@ OrvaneSaffrelIrBrowser::~OrvaneSaffrelIrBrowser() = default;
 
 void OrvaneSaffrelIrBrowser::layout()
 {
-    if (fileBrowser_ == nullptr)
-        return;
-
-    fileBrowser_->setBounds (0, 50, 550, 300);
-    okButton_->setBounds (317, 357, 108, 30);
-    cancelButton_->setBounds (435, 357, 108, 30);
-    if (alert_ != nullptr)
-        alert_->setBounds (OrvaneAlertComponent::boundsInBrowser());
+    layoutForEditor (alert_.get());
 }
 
 void OrvaneSaffrelIrBrowser::show()

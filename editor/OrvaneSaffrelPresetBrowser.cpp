@@ -46,16 +46,7 @@ bool OrvaneSaffrelPresetBrowser::isInPresetFolder (const juce::String& path)
 
 void OrvaneSaffrelPresetBrowser::layout()
 {
-    if (fileBrowser_ == nullptr)
-        return;
-
-    fileBrowser_->setBounds (0, 50, 550, 300);
-    okButton_->setBounds (317, 357, 108, 30);
-    cancelButton_->setBounds (435, 357, 108, 30);
-    if (newFolderButton_ != nullptr)
-        newFolderButton_->setBounds (10, 357, 108, 30);
-    if (overwriteComponent_ != nullptr)
-        overwriteComponent_->setBounds (OrvaneAlertComponent::boundsInBrowser());
+    layoutForEditor (overwriteComponent_.get());
 }
 
 void OrvaneSaffrelPresetBrowser::timerCallback()
