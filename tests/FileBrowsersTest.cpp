@@ -98,7 +98,6 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        presetFolder.createDirectory();
         presetMenu.setRootFolder (presetFolder.getFullPathName());
         presetMenu.setWildcard ("*.csp");
         irMenu.setWildcard ("*.wav");
@@ -142,6 +141,8 @@ protected:
 
     patchtest::ScopedTempHome home;
     juce::File presetFolder = CorvantaSaffrelAudioProcessor::getPresetFolder();
+    // The editor makes sure the folder exists before the browser opens in it.
+    bool presetFolderMade = presetFolder.createDirectory().wasOk();
     CorvantaSaffrelAudioProcessor processor;
     OrvaneSaffrelPresetMenu presetMenu { "presetMenu_" };
     OrvaneIrMenu irMenu { "irMenu_" };
@@ -199,6 +200,29 @@ TEST_F (BrowserTest, SavesUnderTheTypedNameWithTheExtension)
         EXPECT_EQ (reader.loadPresetFile (presetFolder.getChildFile (c.saved).getFullPathName()), PresetLoadResult::presetLoaded);
         presetFolder.getChildFile (c.saved).deleteFile();
     }
+}
+
+TEST_F (BrowserTest, ReturnInTheNameBoxSavesLikeOk)
+{
+    saveBrowser.show();
+    juce::TextEditor* nameBox = nullptr;
+    for (auto* c : saveList().getChildren())
+        if (auto* editorBox = dynamic_cast<juce::TextEditor*> (c))
+            nameBox = editorBox;
+    ASSERT_NE (nameBox, nullptr);
+
+    // Return before the check has enabled OK is ignored.
+    nameBox->setText ("Blues", true);
+    nameBox->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    runFor (50);
+    EXPECT_EQ (presetFiles (presetFolder), juce::StringArray());
+    EXPECT_TRUE (saveBrowser.isVisible());
+
+    ASSERT_TRUE (runUntil ([&] { return button (saveBrowser, "OK").isEnabled(); }, OrvaneFileBrowser::checkIntervalMs + 50));
+    nameBox->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    runFor (50);
+    EXPECT_EQ (presetFiles (presetFolder), juce::StringArray ("Blues.csp"));
+    EXPECT_FALSE (saveBrowser.isVisible());
 }
 
 TEST_F (BrowserTest, ShowClearsTheNameButKeepsTheFolder)
