@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/EditorTestSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
@@ -46,14 +48,14 @@ inline bool runUntil (const std::function<bool()>& done, int timeoutMs = 2000)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        editortest::runMessageLoop (5);
     }
     return true;
 }
 
 inline void runFor (int ms)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    editortest::runMessageLoop (ms);
 }
 
 // Clicks through the framework's asynchronous path, as Return and Escape do.
