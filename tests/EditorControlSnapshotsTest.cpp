@@ -105,73 +105,52 @@ private:
 };
 
 const char* valueName (double v) { return v == 0.0 ? "0" : v == 1.0 ? "1" : v == 0.5 ? "0.5" : v == 0.25 ? "0.25" : "v"; }
+
+// A filmstrip control at its frame's size, shot at each value.
+template <typename Control, typename Apply, typename Name = const char* (*) (double)>
+void shootAtValues (Control& control, const char* name, R::Entry entry, int frames, std::initializer_list<double> values,
+                    Apply apply, Name stateName = valueName)
+{
+    const auto image = entry.decodeCached();
+    control.setImage (image, frames);
+    control.setSize (image.getWidth(), image.getHeight() / frames);
+    Sheet sheet (name);
+    for (const auto v : values)
+    {
+        apply (control, v);
+        sheet.add (stateName (v), control);
+    }
+}
 }
 
 TEST (EditorControlSnapshots, EveryControlDrawsItsArtworkAtAFewValues)
 {
     ASSERT_TRUE (snapshotFolder().createDirectory());
 
-    const auto knobAt = [] (const char* name, R::Entry entry, int frames, std::initializer_list<double> values)
+    const auto setSlider = [] (juce::Slider& slider, double v) { slider.setValue (v, juce::dontSendNotification); };
     {
-        const auto image = entry.decodeCached();
-        OrvaneKnob knob (name);
-        knob.setImage (image, frames);
-        knob.setSize (image.getWidth(), image.getHeight() / frames);
-        Sheet sheet (name);
-        for (const auto v : values)
-        {
-            knob.setValue (v, juce::dontSendNotification);
-            sheet.add (valueName (v), knob);
-        }
-    };
-    knobAt ("ampGainKnob", R::ampGainKnobPng(), 101, { 0.0, 0.25, 0.5, 1.0 });
-    knobAt ("ampMasterKnob", R::ampMasterKnobPng(), 101, { 0.0, 0.5, 1.0 });
-    knobAt ("smallKnob", R::smallKnobPng(), 51, { 0.0, 0.5, 1.0 });
-    knobAt ("gateKnob", R::gateKnobPng(), 51, { 0.0, 0.5, 1.0 });
-
-    {
-        OrvaneFxSpeedKnob speed ("fxSpeedKnob");
-        speed.setImage (R::fxSpeedKnobPng().decodeCached(), 101);
-        speed.setSize (46, 50);
-        Sheet sheet ("fxSpeedKnob");
-        for (const auto v : { 0.0, 0.5, 1.0 })
-        {
-            speed.setValue (v, juce::dontSendNotification);
-            sheet.add (speed.getTextFromValue (v).replace ("/", "-"), speed);
-        }
+        OrvaneKnob gain ("ampGainKnob_"), master ("ampMasterKnob_"), small ("inputKnob_"), gate ("gateThrKnob_");
+        shootAtValues (gain, "ampGainKnob", R::ampGainKnobPng(), 101, { 0.0, 0.25, 0.5, 1.0 }, setSlider);
+        shootAtValues (master, "ampMasterKnob", R::ampMasterKnobPng(), 101, { 0.0, 0.5, 1.0 }, setSlider);
+        shootAtValues (small, "smallKnob", R::smallKnobPng(), 51, { 0.0, 0.5, 1.0 }, setSlider);
+        shootAtValues (gate, "gateKnob", R::gateKnobPng(), 51, { 0.0, 0.5, 1.0 }, setSlider);
     }
-
-    const auto switchAt = [] (const char* name, R::Entry entry, int positions, std::initializer_list<double> values)
     {
-        OrvaneVerticalSwitch sw (name);
-        const auto image = entry.decodeCached();
-        sw.setImage (image, positions);
-        sw.setSize (image.getWidth(), image.getHeight() / positions);
-        Sheet sheet (name);
-        for (const auto v : values)
-        {
-            sw.setValue (v, juce::dontSendNotification);
-            sheet.add (valueName (v), sw);
-        }
-    };
-    switchAt ("ampTypeSwitch", R::ampTypeSwitchPng(), 3, { 0.0, 0.5, 1.0 });
-    switchAt ("ampChannelSwitch", R::ampChannelSwitchPng(), 2, { 0.0, 1.0 });
-
-    const auto displayAt = [] (const char* name, R::Entry entry, int frames, std::initializer_list<float> values)
+        OrvaneFxSpeedKnob speed ("fxSpeedKnob_");
+        shootAtValues (speed, "fxSpeedKnob", R::fxSpeedKnobPng(), 101, { 0.0, 0.5, 1.0 }, setSlider,
+                       [&speed] (double v) { return speed.getTextFromValue (v).replace ("/", "-"); });
+    }
     {
-        OrvaneImage display (name);
-        const auto image = entry.decodeCached();
-        display.setImage (image, frames);
-        display.setSize (image.getWidth(), image.getHeight() / frames);
-        Sheet sheet (name);
-        for (const auto v : values)
-        {
-            display.setFrameFromValue (v);
-            sheet.add (valueName (v), display);
-        }
-    };
-    displayAt ("inputMeter", R::inputMeterPng(), 10, { 0.0f, 0.5f, 1.0f });
-    displayAt ("clipLed", R::clipLedPng(), 2, { 0.0f, 1.0f });
+        OrvaneVerticalSwitch type ("ampTypeSwitch_"), channel ("ampChannelSwitch_");
+        shootAtValues (type, "ampTypeSwitch", R::ampTypeSwitchPng(), 3, { 0.0, 0.5, 1.0 }, setSlider);
+        shootAtValues (channel, "ampChannelSwitch", R::ampChannelSwitchPng(), 2, { 0.0, 1.0 }, setSlider);
+    }
+    {
+        const auto setFrame = [] (OrvaneImage& display, double v) { display.setFrameFromValue ((float) v); };
+        OrvaneImage meter ("inputMeter_"), clip ("clipLed_");
+        shootAtValues (meter, "inputMeter", R::inputMeterPng(), 10, { 0.0, 0.5, 1.0 }, setFrame);
+        shootAtValues (clip, "clipLed", R::clipLedPng(), 2, { 0.0, 1.0 }, setFrame);
+    }
 
     const auto toggleAt = [] (const char* name, R::Entry entry)
     {
