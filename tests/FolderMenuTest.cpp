@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -406,25 +407,19 @@ TEST (FolderMenu, FoldersThatAppearAfterTheCountGetNoMenu)
         int extraCount;
     };
 
+    // Three folders that appeared (A/D, B, C) find no menu; two counted folders
+    // that vanished leave their menus empty, and the root's is still the one shown.
+    struct Case { int extraCount; int menusMade; };
+    for (const auto& c : { Case { 0, 2 }, Case { 2, 4 } })
     {
         FileTree tree ({ "A/a.csp", "r.csp" });
-        ChangingTree menu (tree, 0);
+        ChangingTree menu (tree, c.extraCount);
         menu.setRootFolder (tree.root());
         menu.setCurrentFile ("r.csp");
-        EXPECT_EQ (menu.getNumMenus(), 2);
+        EXPECT_EQ (menu.getNumMenus(), c.menusMade);
         EXPECT_EQ (menu.getMenuCount(), 2);
         EXPECT_EQ (describeRoot (menu), "A{1:a.csp} 2:r.csp+");
         EXPECT_EQ (menu.getText(), "r");
-    }
-    {
-        // Folders that vanished: the unused menus stay empty and the root's is still shown.
-        FileTree tree ({ "A/a.csp", "r.csp" });
-        ChangingTree menu (tree, 2);
-        menu.setRootFolder (tree.root());
-        menu.setCurrentFile ("r.csp");
-        EXPECT_EQ (menu.getNumMenus(), 4);
-        EXPECT_EQ (menu.getMenuCount(), 2);
-        EXPECT_EQ (describeRoot (menu), "A{1:a.csp} 2:r.csp+");
     }
 }
 
@@ -608,4 +603,101 @@ TEST_F (PresetMenuFiles, FailedSaveStillMakesTheNameCurrent)
     menu.saveFile (&processor, "Empty");
     EXPECT_TRUE (tree.file ("Empty").isDirectory());
     EXPECT_EQ (menu.getText(), "Empty*");
+}
+
+//==============================================================================
+// The pop-up runs a nested loop; these need a display (tests/run-with-display.sh gives one).
+namespace
+{
+bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
+
+juce::MouseEvent clickOn (juce::Component& c)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &c, &c, now, {}, now, 1, false };
+}
+
+// Runs `action` once the pop-up is up, from inside its loop.
+void whenMenuIsUp (std::function<void (juce::Component& menuWindow)> action)
+{
+    juce::Timer::callAfterDelay (100, [action]
+    {
+        if (auto* window = juce::Component::getCurrentlyModalComponent())
+            action (*window);
+        else
+            ADD_FAILURE() << "no pop-up menu is showing";
+    });
+}
+}
+
+// A label on a window of its own, listened to.
+struct PopupFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (! hasDisplay())
+        {
+            if (std::getenv ("SAFFREL_ON_DISPLAY") != nullptr)
+                FAIL() << "no display on tests/run-with-display.sh";
+            GTEST_SKIP() << "needs a display (tests/run-with-display.sh)";
+        }
+        window.setSize (200, 40);
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window.setVisible (true);
+        // With no window manager to give focus back, the pop-up would take a
+        // lost focus for a switch to another application and close itself.
+        window.setWantsKeyboardFocus (true);
+        window.grabKeyboardFocus();
+        menu = menuOver<OrvaneSaffrelPresetMenu> (tree, "r1.csp");
+        window.addAndMakeVisible (*menu);
+        menu->setBounds (0, 0, 200, 40);
+        menu->addListener (&recorder);
+    }
+    void TearDown() override
+    {
+        if (menu != nullptr)
+            menu->removeListener (&recorder);
+    }
+
+    const FileTree tree { abTree };
+    juce::Component window;
+    std::unique_ptr<OrvaneSaffrelPresetMenu> menu;
+    PickRecorder recorder;
+};
+
+TEST_F (PopupFixture, DismissedMenuPicksNothing)
+{
+    menu->markModified();
+    whenMenuIsUp ([] (juce::Component&) { EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); });
+    menu->mouseDown (clickOn (*menu));
+    EXPECT_TRUE (recorder.texts.empty());
+    EXPECT_EQ (menu->getText(), "r1*");
+}
+
+TEST_F (PopupFixture, ChosenItemIsHandedToThePick)
+{
+    // Down past the sub-menus A and B to r1.csp, then return: the first pick notifies.
+    menu->markModified();
+    whenMenuIsUp ([] (juce::Component& menuWindow)
+    {
+        for (int i = 0; i < 3; ++i)
+            menuWindow.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menuWindow.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    });
+    menu->mouseDown (clickOn (*menu));
+    EXPECT_EQ (recorder.texts.size(), 1u);
+    EXPECT_EQ (menu->getText(), "r1");
+    EXPECT_FALSE (menu->isModified());
+}
+
+TEST_F (PopupFixture, LabelDeletedWhileTheMenuIsUpIsLeftAlone)
+{
+    // The editor closing while the pop-up is up ends the loop; the label is not touched after it.
+    auto* label = menu.get();
+    menu->removeListener (&recorder);
+    whenMenuIsUp ([this] (juce::Component&) { menu.reset(); });
+    label->mouseDown (clickOn (*label));
+    EXPECT_EQ (menu, nullptr);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
