@@ -61,7 +61,7 @@ void OrvaneNewFolderComponent::show()
 {
     textEditor_->clear();
     DialogSupport::enterModal (*this, parentModalHandover);
-    textEditor_->grabKeyboardFocus();
+    DialogSupport::giveFocusTo (*textEditor_);
     setVisible (true);
     timerCallback();
     startTimer (checkIntervalMs);
