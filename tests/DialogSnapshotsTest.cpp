@@ -25,7 +25,10 @@ juce::File snapshotFolder()
 
 void writeSnapshot (juce::Component& c, const juce::String& name)
 {
-    runFor (150); // a clicked button's flash is over
+    // A clicked button shows its down cell until it has been painted once and
+    // its 100 ms flash has run out; headless, only a snapshot paints it.
+    c.createComponentSnapshot (c.getLocalBounds());
+    runFor (150);
     const auto image = c.createComponentSnapshot (c.getLocalBounds());
     const auto file = snapshotFolder().getChildFile (name + ".png");
     ASSERT_TRUE (snapshotFolder().createDirectory().wasOk());
