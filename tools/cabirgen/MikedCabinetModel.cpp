@@ -86,12 +86,12 @@ constexpr std::array<MicVoicing, 4> microphones {{
       8000.0, 0.0, 12000.0, 0.65, 4500.0, -2.5, 0.9 },
     // 3 "Condenser 1": large-diaphragm cardioid, open at both ends, a broad
     // soft dip in the upper mids and an airy top.
-    { 0.5, 30.0, 0.0, {{ { 2000.0, 0.5, -2.5 }, { 12000.0, 1.2, 3.0 }, none }},
-      8000.0, 1.5, 21000.0, 0.7, 3000.0, -3.5, 1.1 },
+    { 0.5, 30.0, 0.0, {{ { 2000.0, 0.5, -2.5 }, { 12000.0, 1.2, 2.5 }, none }},
+      8000.0, 1.0, 21000.0, 0.7, 3000.0, -3.5, 1.1 },
     // 4 "Ribbon 1": figure of eight, the biggest proximity lift (trimmed by its
     // built-in bass cut for close work), dark and soft on top.
-    { 1.0, 100.0, 0.6, {{ { 900.0, 0.7, 1.0 }, none, none }},
-      3000.0, -4.0, 10000.0, 0.6, 3500.0, -2.0, 1.35 },
+    { 1.0, 100.0, 0.6, {{ { 800.0, 0.6, 2.0 }, none, none }},
+      3000.0, -5.0, 10000.0, 0.6, 3500.0, -2.0, 1.35 },
 }};
 
 // Room reflections of the miking position: delay after the direct sound (ms)
