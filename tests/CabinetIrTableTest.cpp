@@ -77,13 +77,17 @@ double levelDbAt (const double* response, double rateHz, double hz)
     return 20.0 * std::log10 (std::abs (sum) / rateHz);
 }
 
-struct Placement
+std::string describe (const TableEntry& e)
 {
-    int cabinet, microphone, angle, family, response;
+    std::ostringstream s;
+    s << "cabinet " << e.cabinet << ", microphone " << e.microphone << ", angle " << e.angle << ", family " << e.family
+      << ", response " << e.response;
+    return s.str();
+}
 
+struct Placement : TableEntry
+{
     const double* values() const { return CabinetIrTable::data() + (size_t) index() * taps; }
-
-    int index() const { return CabinetIrTable::setIndex (cabinet, family, CabinetIrTable::placement (microphone, angle)) * CabinetIrTable::responsesPerSet + response; }
 
     // Computed once for all tests.
     const ResponseSpectrum& spectrum() const
@@ -98,13 +102,7 @@ struct Placement
         return all[(size_t) index()];
     }
 
-    std::string describe() const
-    {
-        std::ostringstream s;
-        s << "cabinet " << cabinet << ", microphone " << microphone << ", angle " << angle << ", family " << family
-          << ", response " << response;
-        return s.str();
-    }
+    std::string describe() const { return ::describe (*this); }
 };
 
 // Calls check for every cabinet, microphone, angle, family and response.
@@ -263,14 +261,6 @@ struct FigureBound
 };
 
 constexpr double unbounded = std::numeric_limits<double>::infinity();
-
-std::string describe (const TableEntry& e)
-{
-    std::ostringstream s;
-    s << "cabinet " << e.cabinet << ", microphone " << e.microphone << ", angle " << e.angle << ", family " << e.family
-      << ", response " << e.response;
-    return s.str();
-}
 
 void expectWithin (const CabinetTableFigures& figures, const FigureBound& bound)
 {

@@ -62,8 +62,8 @@ constexpr std::array<CabinetVoicing, 5> cabinets {{
 
 // The microphone: the share of pressure gradient in its pattern (which sets
 // its proximity lift), the low cut that keeps it flat at a normal distance,
-// the resonances of its capsule, its top end, and how a capsule the size of
-// its own loses top when the sound comes from off its axis.
+// the resonances of its capsule, its top end, and the top its capsule loses to
+// sound from off its axis.
 struct MicVoicing
 {
     double gradientShare;         // 0 pressure (omni), 0.5 cardioid, 1 figure of eight
@@ -120,8 +120,8 @@ constexpr double twinConeSpacingMetres = 0.32;
 // The peaks of a set of placements are centred here, well inside the taps
 // (28 to 43 at 88.2 and 96 kHz) where every response must peak.
 constexpr double directPeakSeconds = 0.38e-3;
-// An angled microphone hears the cone this far off its axis (sine of the angle),
-// and the piston's directivity has fallen by 3 dB at ka sin(angle) of about this.
+// An angled microphone hears the cone this far off its axis (sine of the
+// angle); the beaming is (1 + (x / beamingKa)^2)^-1.5 in power, x = ka sin(angle).
 constexpr double angledSine = 0.3;
 constexpr double beamingKa = 2.2;
 constexpr int breakUpModes = 8;

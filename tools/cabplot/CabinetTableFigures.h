@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SmoothedSpectrum.h"
+#include "resources/CabinetIrTable.h"
 
 #include <array>
 #include <cmath>
@@ -21,9 +22,8 @@ struct TableEntry
     // The entry's place in the table's order.
     int index() const noexcept
     {
-        constexpr int straightPlacementByMic[] { 4, 2, 0, 6 };
-        const int set = (cabinet - 1) * 16 + family * 8 + straightPlacementByMic[microphone - 1] + angle - 1;
-        return set * 6 + response;
+        return CabinetIrTable::setIndex (cabinet, family, CabinetIrTable::placement (microphone, angle)) * CabinetIrTable::responsesPerSet
+             + response;
     }
 };
 
@@ -43,7 +43,7 @@ public:
     };
     using Source = std::function<Rendered (const TableEntry&)>;
 
-    static constexpr int numEntries = 480;
+    static constexpr int numEntries = CabinetIrTable::numSets * CabinetIrTable::responsesPerSet;
     // Third-octave bands 100 Hz × 2^(i/3): i = 0..18 reach 6.4 kHz, 19 is 8 kHz.
     static constexpr int shapeBands = 18 + 1;
     static constexpr int highBands = shapeBands + 1;
