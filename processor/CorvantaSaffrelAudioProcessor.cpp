@@ -2,7 +2,7 @@
 
 #include "dsp/filters/SampleRateBands.h"
 #include "processor/HostParameter.h"
-#include "processor/IntegerConversion.h"
+#include "dsp/common/IntegerConversion.h"
 #include "processor/LegacyFormatReader.h"
 #include "processor/ParameterText.h"
 #include "processor/PatchXmlParser.h"

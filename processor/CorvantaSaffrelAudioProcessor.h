@@ -14,7 +14,7 @@
 #include "dsp/effects/Tremolo.h"
 #include "dsp/effects/SaffrelLimiter.h"
 #include "dsp/filters/OversamplingFilter.h"
-#include "processor/AmpModelId.h"
+#include "dsp/amps/AmpModelId.h"
 #include "processor/EndianSwap.h"
 #include "processor/GainRamp.h"
 #include "processor/ParamIndex.h"

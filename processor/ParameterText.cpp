@@ -1,7 +1,7 @@
 #include "processor/ParameterText.h"
 
 #include "processor/DecimalText.h"
-#include "processor/IntegerConversion.h"
+#include "dsp/common/IntegerConversion.h"
 #include "processor/ParamIndex.h"
 
 #include <array>

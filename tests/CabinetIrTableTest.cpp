@@ -1,6 +1,6 @@
 #include "resources/CabinetIrTable.h"
 
-#include "dsp/cabinet/RealFft.h"
+#include "dsp/convolution/RealFft.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/cabinet/ZeroLatencyConvolver.h"
+#include "dsp/convolution/ZeroLatencyConvolver.h"
 #include "dsp/effects/FxBase.h"
 #include "dsp/filters/OversamplingFilter.h"
 #include "dsp/filters/SampleRateBands.h"
