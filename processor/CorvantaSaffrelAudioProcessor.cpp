@@ -59,8 +59,8 @@ CorvantaSaffrelAudioProcessor::CorvantaSaffrelAudioProcessor()
 
 CorvantaSaffrelAudioProcessor::~CorvantaSaffrelAudioProcessor()
 {
-    releaseResources();
     stopTimer();
+    releaseResources();
 }
 
 void CorvantaSaffrelAudioProcessor::clearChangeFlags()
@@ -237,6 +237,8 @@ void CorvantaSaffrelAudioProcessor::setCurrentProgram (int index)
     if (index < 0 || index >= numPrograms)
         return;
 
+    const std::scoped_lock lock (lifecycleMutex);
+
     currentProgram.store (index);
     auto& channel = getCurrentProgramSlot().active();
 
@@ -259,32 +261,42 @@ const juce::String CorvantaSaffrelAudioProcessor::getProgramName (int index)
 {
     if (index < 0 || index >= numPrograms)
         return {};
+    const std::scoped_lock lock (lifecycleMutex);
     const auto& program = programs[(size_t) index];
     return juce::File::createFileWithoutCheckingPath (program.presetName[(size_t) (program.activeChannel.load() == 1 ? 1 : 0)])
         .getFileNameWithoutExtension();
 }
 
-void CorvantaSaffrelAudioProcessor::setIrPath (const juce::String& path) { getCurrentProgramSlot().active().irPath = path; }
+void CorvantaSaffrelAudioProcessor::setIrPath (const juce::String& path)
+{
+    const std::scoped_lock lock (lifecycleMutex);
+    getCurrentProgramSlot().active().irPath = path;
+}
 juce::String CorvantaSaffrelAudioProcessor::getIrPath() const
 {
+    const std::scoped_lock lock (lifecycleMutex);
     return programs[(size_t) currentProgram.load()].active().irPath;
 }
 void CorvantaSaffrelAudioProcessor::setPresetName (const juce::String& name)
 {
+    const std::scoped_lock lock (lifecycleMutex);
     auto& program = getCurrentProgramSlot();
     program.presetName[(size_t) (program.activeChannel.load() == 1 ? 1 : 0)] = name;
 }
 juce::String CorvantaSaffrelAudioProcessor::getPresetName() const
 {
+    const std::scoped_lock lock (lifecycleMutex);
     const auto& program = programs[(size_t) currentProgram.load()];
     return program.presetName[(size_t) (program.activeChannel.load() == 1 ? 1 : 0)];
 }
 juce::String CorvantaSaffrelAudioProcessor::getChannelIrPath (int channel) const
 {
+    const std::scoped_lock lock (lifecycleMutex);
     return programs[(size_t) currentProgram.load()].channel[(size_t) (channel == 1 ? 1 : 0)].irPath;
 }
 juce::String CorvantaSaffrelAudioProcessor::getChannelPresetName (int channel) const
 {
+    const std::scoped_lock lock (lifecycleMutex);
     return programs[(size_t) currentProgram.load()].presetName[(size_t) (channel == 1 ? 1 : 0)];
 }
 
@@ -292,6 +304,7 @@ void CorvantaSaffrelAudioProcessor::copyChannel (int from, int to)
 {
     if ((from != 0 && from != 1) || (to != 0 && to != 1) || from == to)
         return;
+    const std::scoped_lock lock (lifecycleMutex);
     auto& program = getCurrentProgramSlot();
     program.channel[(size_t) to].copyFrom (program.channel[(size_t) from]);
 }
@@ -299,11 +312,13 @@ void CorvantaSaffrelAudioProcessor::copyChannel (int from, int to)
 //==============================================================================
 void CorvantaSaffrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const std::scoped_lock lock (lifecycleMutex);
     PatchXmlWriter::packChunk (*createStateXml (false), destData);
 }
 
 void CorvantaSaffrelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const std::scoped_lock lock (lifecycleMutex);
     if (loadLegacyStateChunk (data, sizeInBytes))
         return;
 
@@ -314,11 +329,13 @@ void CorvantaSaffrelAudioProcessor::setStateInformation (const void* data, int s
 
 void CorvantaSaffrelAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
 {
+    const std::scoped_lock lock (lifecycleMutex);
     PatchXmlWriter::packChunk (*createProgramXml(), destData);
 }
 
 void CorvantaSaffrelAudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
+    const std::scoped_lock lock (lifecycleMutex);
     if (loadLegacyProgramChunk (data, sizeInBytes))
         return;
 
@@ -354,6 +371,7 @@ bool CorvantaSaffrelAudioProcessor::isXmlPresetDifferent (std::unique_ptr<juce::
 
 PresetLoadResult CorvantaSaffrelAudioProcessor::loadPresetFile (const juce::String& path)
 {
+    const std::scoped_lock lock (lifecycleMutex);
     const auto legacy = loadLegacyPresetFile (path);
     if (legacy != PresetLoadResult::notLegacyPreset)
         return legacy;
@@ -397,6 +415,7 @@ void CorvantaSaffrelAudioProcessor::ensurePresetFolder() { PresetFiles::ensurePr
 //==============================================================================
 void CorvantaSaffrelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    const std::scoped_lock lock (lifecycleMutex);
     currentSampleRate = sampleRate;
 
     const int rampLength = glideLengthSamples (sampleRate);
@@ -431,8 +450,6 @@ void CorvantaSaffrelAudioProcessor::prepareToPlay (double sampleRate, int sample
     cabinet.setSampleRate (static_cast<float> (sampleRate));
     irLoader.setSampleRate (static_cast<float> (sampleRate));
     limiter.setSampleRate (static_cast<float> (sampleRate));
-
-    blockDuration = static_cast<float> (samplesPerBlock) / static_cast<float> (sampleRate);
 
     syncModulesFromParameters();
 }
@@ -521,6 +538,7 @@ void CorvantaSaffrelAudioProcessor::syncModulesFromParameters()
 
 void CorvantaSaffrelAudioProcessor::releaseResources()
 {
+    const std::scoped_lock lock (lifecycleMutex);
     inputCopyL.reset();
     inputCopyR.reset();
     oversampledL.reset();
@@ -529,6 +547,7 @@ void CorvantaSaffrelAudioProcessor::releaseResources()
 
 void CorvantaSaffrelAudioProcessor::timerCallback()
 {
+    const std::scoped_lock lock (lifecycleMutex);
     // A change made while both slots are off waits for a later change or the next prepareToPlay.
     if (cabinetDirtyFlag.exchange (false)
         && (liveValues[ParamIndex::cabOn1].load() > 0.0f || liveValues[ParamIndex::cabOn2].load() > 0.0f))
@@ -1002,7 +1021,8 @@ void CorvantaSaffrelAudioProcessor::applyOutputGainAndClip (Segment& s)
         clipLedLevel.store (0.0f, std::memory_order_relaxed);
     else if (clipTimer < 1.0f)
     {
-        clipTimer += blockDuration;
+        // The hold counts the samples really processed: hosts vary their block sizes.
+        clipTimer += static_cast<float> (s.numSamples) / static_cast<float> (currentSampleRate);
         clipLedLevel.store (1.0f, std::memory_order_relaxed);
     }
     else

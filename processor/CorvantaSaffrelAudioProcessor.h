@@ -27,6 +27,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class HostParameter;
 
@@ -148,7 +149,6 @@ public:
     int getRampLength() const noexcept { return inputRamp.length; }
     float getMeterDecay() const noexcept { return meterDecay; }
     float getAmpCrossfadeLength() const noexcept { return ampCrossfadeLength; }
-    float getBlockDuration() const noexcept { return blockDuration; }
     float getTempoBpm() const noexcept { return tempoBpm; }
     const juce::String& getLoadedIrPath() const noexcept { return loadedIrPath; }
     bool isUserIrActive() const noexcept { return userIrActive.load(); }
@@ -295,9 +295,14 @@ private:
 
     std::atomic<float> clipLedLevel { 0.0f };
     float clipTimer = 1.0f;
-    float blockDuration = 0.0f;
 
     double currentSampleRate = 44100.0;
+
+    // Keeps prepareToPlay, releaseResources, the state and program entry points,
+    // the programs' names and paths and the housekeeping tick apart: hosts call
+    // them from different threads. The audio thread never takes it. Recursive
+    // because the loaders call back into setCurrentProgram and the accessors.
+    mutable std::recursive_mutex lifecycleMutex;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvantaSaffrelAudioProcessor)
 };

@@ -124,23 +124,37 @@ TEST (Chain, StereoCabinetMakesTheMonoPathStereoEvenWithBothSlotsOff)
     EXPECT_FLOAT_EQ (out[1][31], 0.4f);
 }
 
-TEST (Chain, ClipIndicatorLastsOneSecondAndIsDarkWhileTheLimiterIsOn)
+TEST (Chain, ClipIndicatorLastsOneSecondWhateverTheHostBlockSize)
+{
+    // Prepared for 512-sample blocks; hosts send smaller and larger ones too.
+    for (int block : { 16, 441, 512, 4096 })
+    {
+        ChainHarness h (1, 1);
+        amplifierOff (h.processor);
+        h.prepare (44100.0, 512);
+
+        h.process (ChainHarness::constant (block, 1.5f));
+        EXPECT_EQ (h.processor.getClipLedLevel(), 1.0f) << block;
+        int litSamples = block;
+        while (litSamples < 3 * 44100)
+        {
+            h.process (ChainHarness::constant (block, 0.1f));
+            if (h.processor.getClipLedLevel() == 0.0f)
+                break;
+            litSamples += block;
+        }
+        // Lit until the block in which a second has passed, give or take the
+        // rounding of the time summed block by block.
+        EXPECT_GE (litSamples, 44100 - block) << block;
+        EXPECT_LE (litSamples, 44100 + 2 * block) << block;
+    }
+}
+
+TEST (Chain, ClipIndicatorIsDarkWhileTheLimiterIsOn)
 {
     ChainHarness h (1, 1);
     amplifierOff (h.processor);
     h.prepare (44100.0, 441);   // 10 ms blocks
-
-    h.process (ChainHarness::constant (441, 1.5f));
-    EXPECT_EQ (h.processor.getClipLedLevel(), 1.0f);
-    int litBlocks = 1;
-    while (litBlocks < 200)
-    {
-        h.process (ChainHarness::constant (441, 0.1f));
-        if (h.processor.getClipLedLevel() == 0.0f)
-            break;
-        ++litBlocks;
-    }
-    EXPECT_NEAR (litBlocks, 100, 1);
 
     // A clip followed by the limiter: dark, and the timer stands still.
     h.process (ChainHarness::constant (441, 1.5f));
