@@ -103,8 +103,8 @@ void PatchXmlReader::applyPresetProperties (CorvantaSaffrelAudioProcessor& proce
         if (key == PatchXmlFormat::irPathKeyIndex)
         {
             processor.setIrPath (e->getAllSubText());
-            processor.parameterChangedFlag.store (true);
-            processor.irPathChangedFlag.store (true);
+            processor.getChangeFlags().parameterChanged.store (true);
+            processor.getChangeFlags().irPathChanged.store (true);
         }
         else if (key != PatchXmlFormat::unknownKey)
         {

@@ -62,9 +62,9 @@ TEST_F (ParametersTest, OutOfRangeIndicesAreNeutral)
         EXPECT_TRUE (processor.getParameterText (index).isEmpty());
         EXPECT_EQ (processor.getParameterDefaultValue (index), 0.0f);
         EXPECT_EQ (processor.getParameter (index), 0.0f);
-        processor.parameterChangedFlag = false;
+        processor.getChangeFlags().parameterChanged = false;
         processor.setParameter (index, 0.3f);
-        EXPECT_FALSE (processor.parameterChangedFlag.load());
+        EXPECT_FALSE (processor.getChangeFlags().parameterChanged.load());
     }
 }
 
@@ -134,11 +134,11 @@ TEST_F (ParametersTest, SetParameterFlagsAndCabinetMarks)
 {
     struct FlagCase { int index; std::atomic<bool>* flag; };
     const FlagCase cases[] {
-        { cabIrType, &processor.cabIrTypeChangedFlag },
-        { cabOn1, &processor.cab1ChangedFlag },   { cabType1, &processor.cab1ChangedFlag },
-        { micType1, &processor.mic1ChangedFlag }, { micAngle1, &processor.mic1ChangedFlag },
-        { cabOn2, &processor.cab2ChangedFlag },   { cabType2, &processor.cab2ChangedFlag },
-        { micType2, &processor.mic2ChangedFlag }, { micAngle2, &processor.mic2ChangedFlag },
+        { cabIrType, &processor.getChangeFlags().cabIrTypeChanged },
+        { cabOn1, &processor.getChangeFlags().cab1Changed },   { cabType1, &processor.getChangeFlags().cab1Changed },
+        { micType1, &processor.getChangeFlags().mic1Changed }, { micAngle1, &processor.getChangeFlags().mic1Changed },
+        { cabOn2, &processor.getChangeFlags().cab2Changed },   { cabType2, &processor.getChangeFlags().cab2Changed },
+        { micType2, &processor.getChangeFlags().mic2Changed }, { micAngle2, &processor.getChangeFlags().mic2Changed },
     };
 
     for (const auto& c : cases)
@@ -171,7 +171,7 @@ TEST_F (ParametersTest, SetParameterFlagsAndCabinetMarks)
     // Parameters the next block applies leave the previous value alone.
     processor.setParameter (ampGain, 0.9f);
     EXPECT_EQ (processor.getPreviousValue (ampGain), 0.185f);
-    EXPECT_TRUE (processor.parameterChangedFlag.load());
+    EXPECT_TRUE (processor.getChangeFlags().parameterChanged.load());
 }
 
 TEST_F (ParametersTest, NonFiniteValuesAreRefused)
@@ -179,11 +179,11 @@ TEST_F (ParametersTest, NonFiniteValuesAreRefused)
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                        -std::numeric_limits<float>::infinity() })
     {
-        processor.parameterChangedFlag = false;
+        processor.getChangeFlags().parameterChanged = false;
         processor.setParameter (ampType, bad);
         EXPECT_EQ (processor.getParameter (ampType), 1.0f);
         EXPECT_EQ (processor.getLiveValue (ampType), 1.0f);
-        EXPECT_FALSE (processor.parameterChangedFlag.load());
+        EXPECT_FALSE (processor.getChangeFlags().parameterChanged.load());
     }
 }
 
@@ -227,20 +227,20 @@ TEST_F (ParametersTest, ProgramSwitchSendsEveryValueAndRaisesFourFlags)
         EXPECT_FLOAT_EQ (processor.getParameter (i), 0.01f * (float) i);
     }
     EXPECT_EQ (processor.getIrPath(), "/tmp/room.wav");
-    for (auto* flag : { &processor.irPathChangedFlag, &processor.parameterChangedFlag,
-                        &processor.abChannelChangedFlag, &processor.programLoadedFlag })
+    for (auto* flag : { &processor.getChangeFlags().irPathChanged, &processor.getChangeFlags().parameterChanged,
+                        &processor.getChangeFlags().abChannelChanged, &processor.getChangeFlags().programLoaded })
         EXPECT_TRUE (flag->load());
 }
 
 TEST_F (ParametersTest, ProgramIndexOutsideTheRangeIsIgnored)
 {
     processor.setCurrentProgram (3);
-    processor.programLoadedFlag = false;
+    processor.getChangeFlags().programLoaded = false;
     for (int index : { 24, -1 })
     {
         processor.setCurrentProgram (index);
         EXPECT_EQ (processor.getCurrentProgram(), 3);
-        EXPECT_FALSE (processor.programLoadedFlag.load());
+        EXPECT_FALSE (processor.getChangeFlags().programLoaded.load());
     }
 }
 
@@ -249,12 +249,12 @@ TEST_F (ParametersTest, CopyChannelCopiesValuesAndPathOnly)
     processor.setParameter (ampGain, 0.8f);
     processor.setIrPath ("/tmp/a.wav");
     processor.setPresetName ("Lead.csp");
-    for (auto* flag : { &processor.parameterChangedFlag, &processor.programLoadedFlag, &processor.irPathChangedFlag })
+    for (auto* flag : { &processor.getChangeFlags().parameterChanged, &processor.getChangeFlags().programLoaded, &processor.getChangeFlags().irPathChanged })
         flag->store (false);
 
     processor.copyChannel (0, 1);
-    EXPECT_FALSE (processor.parameterChangedFlag.load());
-    EXPECT_FALSE (processor.irPathChangedFlag.load());
+    EXPECT_FALSE (processor.getChangeFlags().parameterChanged.load());
+    EXPECT_FALSE (processor.getChangeFlags().irPathChanged.load());
     EXPECT_EQ (processor.getLiveValue (ampGain), 0.8f);
 
     auto& program = processor.getCurrentProgramSlot();

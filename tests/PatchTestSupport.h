@@ -190,17 +190,14 @@ public:
 
 inline void clearFlags (CorvantaSaffrelAudioProcessor& p)
 {
-    for (auto* flag : { &p.programLoadedFlag, &p.parameterChangedFlag, &p.abChannelChangedFlag,
-                        &p.cab1ChangedFlag, &p.cab2ChangedFlag, &p.cabIrTypeChangedFlag,
-                        &p.mic1ChangedFlag, &p.mic2ChangedFlag, &p.irPathChangedFlag })
-        flag->store (false);
+    p.getChangeFlags().clear();
 }
 
 inline bool anyFlag (CorvantaSaffrelAudioProcessor& p)
 {
-    for (auto* flag : { &p.programLoadedFlag, &p.parameterChangedFlag, &p.abChannelChangedFlag,
-                        &p.cab1ChangedFlag, &p.cab2ChangedFlag, &p.cabIrTypeChangedFlag,
-                        &p.mic1ChangedFlag, &p.mic2ChangedFlag, &p.irPathChangedFlag })
+    auto& f = p.getChangeFlags();
+    for (auto* flag : { &f.programLoaded, &f.parameterChanged, &f.abChannelChanged, &f.cab1Changed, &f.cab2Changed,
+                        &f.cabIrTypeChanged, &f.mic1Changed, &f.mic2Changed, &f.irPathChanged })
         if (flag->load())
             return true;
     return false;

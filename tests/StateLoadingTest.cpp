@@ -176,7 +176,7 @@ TEST (StateLoading, RestoreSelectsProgramZeroThenTheSavedProgram)
     EXPECT_EQ (restored.getCurrentProgram(), 7);
     EXPECT_EQ (restored.getProgram (7).activeChannel.load(), 1);
     EXPECT_FLOAT_EQ (restored.getLiveValue (ParamIndex::ampGain), 0.77f);
-    EXPECT_TRUE (restored.programLoadedFlag.load());
+    EXPECT_TRUE (restored.getChangeFlags().programLoaded.load());
 
     // One pass per child of the root.
     auto xml = source.createStateXml (false);
@@ -370,16 +370,16 @@ TEST (PresetLoading, AppliesToTheActiveChannelOnlyAndNotifiesTheHostInOrder)
     EXPECT_EQ (processor.getProgram (2).presetName[1], "Before.csp");
     EXPECT_EQ (processor.getProgram (2).activeChannel.load(), 1);
     EXPECT_FALSE (processor.cabSectionVisible.load());
-    EXPECT_TRUE (processor.parameterChangedFlag.load());
+    EXPECT_TRUE (processor.getChangeFlags().parameterChanged.load());
 
     // Without an "irPath" element the path and its flag stay.
     processor.setIrPath ("/kept.wav");
-    EXPECT_FALSE (processor.irPathChangedFlag.load());
-    EXPECT_FALSE (processor.programLoadedFlag.load());
+    EXPECT_FALSE (processor.getChangeFlags().irPathChanged.load());
+    EXPECT_FALSE (processor.getChangeFlags().programLoaded.load());
 
     processor.loadStateXml (presetDocument ("<Text property=\"irPath\" type=\"text\">/new.wav</Text>"), true);
     EXPECT_EQ (processor.getIrPath(), "/new.wav");
-    EXPECT_TRUE (processor.irPathChangedFlag.load());
+    EXPECT_TRUE (processor.getChangeFlags().irPathChanged.load());
 }
 
 TEST (PresetLoading, ChannelValuesAreStoredSilently)
@@ -523,12 +523,12 @@ TEST (PresetLoading, PresetFiles)
     EXPECT_EQ (other.loadPresetFile (noPath.getFullPathName()), PresetLoadResult::newerPresetVersion);
     EXPECT_FLOAT_EQ (other.getParameter (ParamIndex::micRatio), 0.25f);
     EXPECT_EQ (other.getIrPath(), "/kept.wav");
-    EXPECT_FALSE (other.irPathChangedFlag.load());
+    EXPECT_FALSE (other.getChangeFlags().irPathChanged.load());
 
     EXPECT_EQ (other.loadPresetFile (folder.file ("a.csp").getFullPathName()), PresetLoadResult::presetLoaded);
     EXPECT_FLOAT_EQ (other.getParameter (ParamIndex::ampGain), 0.6f);
     EXPECT_EQ (other.getIrPath(), "");
-    EXPECT_TRUE (other.irPathChangedFlag.load());
+    EXPECT_TRUE (other.getChangeFlags().irPathChanged.load());
 
     const auto before = stateOf (other);
     EXPECT_EQ (other.loadPresetFile (folder.file ("missing.csp").getFullPathName()), PresetLoadResult::notPatch);
