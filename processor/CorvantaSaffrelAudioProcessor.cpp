@@ -55,14 +55,14 @@ bool CorvantaSaffrelAudioProcessor::hasEditor() const
 //==============================================================================
 const juce::String CorvantaSaffrelAudioProcessor::getParameterName (int index)
 {
-    return isParameterIndex (index) ? juce::String (parameterSpecs[(size_t) index].key.data(),
-                                                    parameterSpecs[(size_t) index].key.size())
+    return isParameterIndex (index) ? juce::String (parameterInfos[(size_t) index].key.data(),
+                                                    parameterInfos[(size_t) index].key.size())
                                     : juce::String();
 }
 
 float CorvantaSaffrelAudioProcessor::getParameterDefaultValue (int index)
 {
-    return isParameterIndex (index) ? parameterSpecs[(size_t) index].defaultValue : 0.0f;
+    return isParameterIndex (index) ? parameterInfos[(size_t) index].defaultValue : 0.0f;
 }
 
 float CorvantaSaffrelAudioProcessor::getParameter (int index)

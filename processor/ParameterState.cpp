@@ -3,7 +3,7 @@
 ParameterState::ParameterState() noexcept
 {
     for (int i = 0; i < numParameters; ++i)
-        setBoth (i, parameterSpecs[(size_t) i].defaultValue);
+        setBoth (i, parameterInfos[(size_t) i].defaultValue);
 }
 
 void ParameterState::setBoth (int index, float value) noexcept

@@ -15,7 +15,7 @@ ProgramBank::ProgramBank()
             program.presetName[(size_t) c] = defaultPresetName;
             auto& channel = program.channel[(size_t) c];
             for (int i = 0; i < numParameters; ++i)
-                channel.value[(size_t) i].store (parameterSpecs[(size_t) i].defaultValue);
+                channel.value[(size_t) i].store (parameterInfos[(size_t) i].defaultValue);
             channel.irPath = {};
         }
     }

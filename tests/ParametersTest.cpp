@@ -32,10 +32,10 @@ TEST_F (ParametersTest, DefaultsAndKeysOfEveryProgram)
 
     for (int i = 0; i < 45; ++i)
     {
-        EXPECT_EQ (processor.getParameterName (i).toStdString(), std::string (parameterSpecs[(size_t) i].key));
-        EXPECT_EQ (processor.getParameter (i), parameterSpecs[(size_t) i].defaultValue);
-        EXPECT_EQ (processor.getLiveValue (i), parameterSpecs[(size_t) i].defaultValue);
-        EXPECT_EQ (processor.getPreviousValue (i), parameterSpecs[(size_t) i].defaultValue);
+        EXPECT_EQ (processor.getParameterName (i).toStdString(), std::string (parameterInfos[(size_t) i].key));
+        EXPECT_EQ (processor.getParameter (i), parameterInfos[(size_t) i].defaultValue);
+        EXPECT_EQ (processor.getLiveValue (i), parameterInfos[(size_t) i].defaultValue);
+        EXPECT_EQ (processor.getPreviousValue (i), parameterInfos[(size_t) i].defaultValue);
     }
 
     EXPECT_EQ (processor.getParameterDefaultValue (27), 0.21875f);

@@ -48,12 +48,12 @@ juce::String randomText (std::mt19937& random, bool path)
 
 float randomValue (std::mt19937& random, int index)
 {
-    const auto& spec = parameterSpecs[(size_t) index];
-    switch (spec.kind)
+    const auto& info = parameterInfos[(size_t) index];
+    switch (info.kind)
     {
         case ParamValueKind::boolean: return (float) std::uniform_int_distribution<int> (0, 1) (random);
         case ParamValueKind::stepped:
-            return (float) std::uniform_int_distribution<int> (0, spec.steps) (random) / (float) spec.steps;
+            return (float) std::uniform_int_distribution<int> (0, info.steps) (random) / (float) info.steps;
         case ParamValueKind::number: break;
     }
     // Mostly 0 to 1, sometimes outside it.
@@ -83,10 +83,10 @@ void expectSameChannel (const ProgramChannel& expected, const ProgramChannel& ac
     {
         const float e = expected.value[(size_t) i].load();
         const float a = actual.value[(size_t) i].load();
-        if (parameterSpecs[(size_t) i].kind == ParamValueKind::number)
-            EXPECT_NEAR (a, e, 0.000005 + 1.0e-7 * std::abs (e)) << parameterSpecs[(size_t) i].key;
+        if (parameterInfos[(size_t) i].kind == ParamValueKind::number)
+            EXPECT_NEAR (a, e, 0.000005 + 1.0e-7 * std::abs (e)) << parameterInfos[(size_t) i].key;
         else
-            EXPECT_EQ (a, e) << parameterSpecs[(size_t) i].key;
+            EXPECT_EQ (a, e) << parameterInfos[(size_t) i].key;
     }
     EXPECT_EQ (actual.irPath, expected.irPath);
 }
@@ -307,7 +307,7 @@ TEST (PresetLoading, KeysAreFoundInTheFirstAttributeOfAnyTag)
                                                        "<Value property=\"InputVol\">0.9</Value>"), true),
                PresetLoadResult::presetLoaded);
     for (int i = 0; i < numParameters; ++i)
-        EXPECT_EQ (processor.getParameter (i), parameterSpecs[(size_t) i].defaultValue);
+        EXPECT_EQ (processor.getParameter (i), parameterInfos[(size_t) i].defaultValue);
 
     EXPECT_EQ (processor.loadStateXml (presetDocument ("<Text property=\"inputVol\">0.7</Text>"
                                                        "<Anything name=\"gateAtt\" type=\"boolean\">0.25</Anything>"
