@@ -30,16 +30,29 @@ TEST_F (ParametersTest, DefaultsAndKeysOfEveryProgram)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_TRUE (processor.cabSectionVisible.load());
 
+    // The published keys and defaults, written out here rather than read from the
+    // parameter table, so that a slip in the table shows.
+    struct Expected { const char* key; float defaultValue; };
+    constexpr Expected expected[45] {
+        { "bypass", 1.0f }, { "inChannel", 0.0f }, { "inputVol", 0.5f }, { "gateOn", 0.0f }, { "gateThr", 0.0f },
+        { "gateAtt", 0.0f }, { "gateDec", 0.0f }, { "hiq", 0.0f }, { "ampOn", 1.0f }, { "ampType", 1.0f },
+        { "ampChannel", 0.0f }, { "ampGain", 0.185f }, { "ampLow", 0.675f }, { "ampMid", 0.405f }, { "ampHigh", 0.35f },
+        { "ampPresence", 0.185f }, { "ampMaster", 0.495f }, { "fxOn", 1.0f }, { "fxSync", 0.0f }, { "fxSpeed", 0.0f },
+        { "fxDepth", 0.0f }, { "fxReverb", 0.355f }, { "cabIrType", 0.0f }, { "cabOn1", 1.0f }, { "cabType1", 0.25f },
+        { "micType1", 0.0f }, { "micAngle1", 0.0f }, { "mixAxis1", 0.21875f }, { "micDistance1", 0.0f }, { "micPhase1", 0.0f },
+        { "micVol1", 0.5f }, { "micPan1", 0.0f }, { "cabOn2", 1.0f }, { "cabType2", 0.75f }, { "micType2", 1.0f },
+        { "micAngle2", 1.0f }, { "mixAxis2", 0.79167f }, { "micDistance2", 0.0f }, { "micPhase2", 0.0f }, { "micVol2", 0.5f },
+        { "micPan2", 1.0f }, { "micRatio", 0.5f }, { "outputVol", 0.5f }, { "limiterOn", 0.0f }, { "autoResample", 0.0f } };
+
     for (int i = 0; i < 45; ++i)
     {
-        EXPECT_EQ (processor.getParameterName (i).toStdString(), std::string (parameterInfos[(size_t) i].key));
-        EXPECT_EQ (processor.getParameter (i), parameterInfos[(size_t) i].defaultValue);
-        EXPECT_EQ (processor.getLiveValue (i), parameterInfos[(size_t) i].defaultValue);
-        EXPECT_EQ (processor.getPreviousValue (i), parameterInfos[(size_t) i].defaultValue);
+        const auto& e = expected[i];
+        EXPECT_EQ (processor.getParameterName (i), e.key) << i;
+        EXPECT_EQ (processor.getParameterDefaultValue (i), e.defaultValue) << e.key;
+        EXPECT_EQ (processor.getParameter (i), e.defaultValue) << e.key;
+        EXPECT_EQ (processor.getLiveValue (i), e.defaultValue) << e.key;
+        EXPECT_EQ (processor.getPreviousValue (i), e.defaultValue) << e.key;
     }
-
-    EXPECT_EQ (processor.getParameterDefaultValue (27), 0.21875f);
-    EXPECT_EQ (processor.getParameterDefaultValue (36), 0.79167f);
 
     for (int p = 0; p < 24; ++p)
     {

@@ -4,6 +4,7 @@
 #include "processor/LegacyPresetRecord.h"
 #include "processor/PatchXmlFormat.h"
 #include "processor/PatchXmlWriter.h"
+#include "tests/TempFolder.h"
 
 #include <array>
 #include <cstdlib>
@@ -59,24 +60,7 @@ inline juce::MemoryBlock stateOf (CorvantaSaffrelAudioProcessor& processor)
     return block;
 }
 
-// A folder under the system's temporary folder, deleted with this object.
-class TempFolder
-{
-public:
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("saffrel-test", "", false))
-    {
-        folder.createDirectory();
-    }
-    ~TempFolder() { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-    const juce::File& path() const noexcept { return folder; }
-
-private:
-    juce::File folder;
-};
+using ::TempFolder;
 
 // Points HOME at a temporary folder, so that the user's documents folder is
 // one the test can write into; restored and deleted afterwards.
