@@ -11,15 +11,23 @@ static void BM_EditorOpenToFirstPaint (benchmark::State& state)
 {
     auto processor = std::make_unique<CorvantaSaffrelAudioProcessor>();
     processor->prepareToPlay (48000.0, 512);
-    delete processor->createEditorIfNeeded();
+    const auto close = [&] (juce::AudioProcessorEditor* editor)
+    {
+        processor->editorBeingDeleted (editor);
+        delete editor;
+    };
+    close (processor->createEditorIfNeeded());
 
     juce::Image canvas (juce::Image::ARGB, 650, 500, true);
     for (auto _ : state)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-        juce::Graphics g (canvas);
-        editor->paintEntireComponent (g, false);
+        auto* editor = processor->createEditorIfNeeded();
+        {
+            juce::Graphics g (canvas);
+            editor->paintEntireComponent (g, false);
+        }
         benchmark::DoNotOptimize (canvas.getPixelAt (325, 250));
+        close (editor);
     }
     processor->releaseResources();
 }

@@ -52,6 +52,13 @@ T& windowChild (juce::Component& window, const juce::String& name)
     return *found;
 }
 
+void closeEditor (juce::AudioProcessor& processor, std::unique_ptr<CorvantaSaffrelAudioProcessorEditor>& window)
+{
+    if (window != nullptr)
+        processor.editorBeingDeleted (window.get());
+    window.reset();
+}
+
 // What the host hears: parameter notifications and display updates.
 struct HostLog : juce::AudioProcessorListener
 {
@@ -82,7 +89,7 @@ protected:
 
     void TearDown() override
     {
-        editor.reset();
+        close();
         processor->removeListener (&log);
         DialogTest::TearDown();
     }
@@ -95,7 +102,8 @@ protected:
         return *editor;
     }
 
-    void close() { editor.reset(); }
+    // As a host's wrapper closes it: the processor hears first.
+    void close() { closeEditor (*processor, editor); }
 
     template <typename T>
     T& get (const juce::String& name) { return windowChild<T> (*editor, name); }
@@ -725,6 +733,6 @@ TEST_F (EditorWindow, WindowsOfSeveralProcessorsOpenAtOnceAndCloseInAnyOrder)
         open();
         close();
     }
-    second.reset();
+    closeEditor (*other, second);
     EXPECT_EQ (other->getActiveEditor(), nullptr);
 }

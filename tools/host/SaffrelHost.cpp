@@ -248,6 +248,7 @@ int snapshot (const HostCommandLine& options)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * CorvantaSaffrelAudioProcessorEditor::refreshIntervalMs);
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    processor.editorBeingDeleted (editor.get());
     editor.reset();
     processor.releaseResources();
 
