@@ -30,11 +30,25 @@ void note() noexcept
         ++count;
 }
 
+#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+// glibc's own entry points: the C functions below are replaced and count themselves.
 void* heapAlloc (std::size_t size) noexcept { return __libc_malloc (size == 0 ? 1 : size); }
 void* heapAlignedAlloc (std::size_t size, std::align_val_t alignment) noexcept
 {
     return __libc_memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size);
 }
+void heapFree (void* p) noexcept { __libc_free (p); }
+#else
+// The sanitizer's heap, which must see every block it hands out come back.
+void* heapAlloc (std::size_t size) noexcept { return std::malloc (size == 0 ? 1 : size); }
+void* heapAlignedAlloc (std::size_t size, std::align_val_t alignment) noexcept
+{
+    const auto a = static_cast<std::size_t> (alignment);
+    const std::size_t n = size == 0 ? 1 : size;
+    return std::aligned_alloc (a, (n + a - 1) / a * a);
+}
+void heapFree (void* p) noexcept { std::free (p); }
+#endif
 
 void* allocate (std::size_t size)
 {
@@ -56,7 +70,7 @@ void release (void* p) noexcept
 {
     if (p != nullptr)
         note();
-    __libc_free (p);
+    heapFree (p);
 }
 }
 

@@ -66,11 +66,7 @@ TYPED_TEST (AmpModel, MonoIsTheLeftChannelOfStereo)
 {
     auto& model = this->amp;
     TypeParam monoModel;
-    model.setSampleRate (44100.0f);
-    monoModel.setSampleRate (44100.0f);
-    const Knobs knobs { 0.9f, 0.6f, 0.4f, 0.7f, 0.8f, 0.7f };
-    switchIn (model, knobs);
-    switchIn (monoModel, knobs);
+    switchInForComparison (model, monoModel);
 
     const int n = 8192;
     const auto input = guitarLike (n, 12, 0.8f);

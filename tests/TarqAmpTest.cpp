@@ -153,11 +153,7 @@ TYPED_TEST (TarqAmp, StereoChannelsKeepTheirOwnStates)
 {
     auto& model = this->amp;
     TypeParam monoModel;
-    model.setSampleRate (44100.0f);
-    monoModel.setSampleRate (44100.0f);
-    const Knobs knobs { 0.9f, 0.6f, 0.4f, 0.7f, 0.8f, 0.7f };
-    switchIn (model, knobs);
-    switchIn (monoModel, knobs);
+    switchInForComparison (model, monoModel);
 
     const int n = 8192;
     auto left = guitarLike (n, 12, 0.8f);
@@ -166,7 +162,7 @@ TYPED_TEST (TarqAmp, StereoChannelsKeepTheirOwnStates)
     model.processStereo (left.data(), right.data(), n);
     monoModel.processMono (mono.data(), n);
     EXPECT_EQ (std::memcmp (left.data(), mono.data(), sizeof (float) * (std::size_t) n), 0);
-    switchIn (monoModel, knobs);
+    switchIn (monoModel, comparisonKnobs);
     monoModel.processMono (monoRight.data(), n);
     EXPECT_EQ (std::memcmp (right.data(), monoRight.data(), sizeof (float) * (std::size_t) n), 0);
 }

@@ -69,6 +69,15 @@ std::vector<float> pluckInput (int n)
     return x;
 }
 
+// Runs one block of the audio thread, noting any output sample that is not finite.
+void processChecked (ChainHarness& h, const std::vector<float>& input, std::atomic<bool>& finite)
+{
+    for (const auto& channel : h.process (input, input))
+        for (float s : channel)
+            if (! std::isfinite (s))
+                finite = false;
+}
+
 void cabinetAndUserResponseOn (CorvantaSaffrelAudioProcessor& p, const juce::String& irPath)
 {
     p.setParameter (cabOn1, 1.0f);
@@ -149,13 +158,7 @@ TEST (Threading, LimiterRequestsWhileBlocksRun)
     std::atomic<bool> finite { true };
     const auto input = pluckInput (128);
     runTogether ({
-        [&] (int)
-        {
-            for (const auto& channel : h.process (input, input))
-                for (float s : channel)
-                    if (! std::isfinite (s))
-                        finite = false;
-        },
+        [&] (int) { processChecked (h, input, finite); },
         [&] (int round) { h.processor.setParameter (limiterOn, round % 2 == 0 ? 1.0f : 0.0f); },
     }, 2000);
 
@@ -183,13 +186,7 @@ TEST (Threading, ParametersSetWhileBlocksAndTheTickRun)
     std::uniform_int_distribution<int> index (0, numParameters - 1);
     std::uniform_real_distribution<float> value (0.0f, 1.0f);
     runTogether ({
-        [&] (int)
-        {
-            for (const auto& channel : h.process (input, input))
-                for (float s : channel)
-                    if (! std::isfinite (s))
-                        finite = false;
-        },
+        [&] (int) { processChecked (h, input, finite); },
         [&] (int)
         {
             for (int n = 0; n < 20; ++n)

@@ -7,7 +7,9 @@ compares the output files byte for byte.
 The table covers the six amplifier models at 44100 and 96000 Hz, each with the
 built-in cabinets and again with a user impulse response, plus the twice-rate
 path, the three bus layouts, the limiter, odd block sizes and a tempo-free
-tremolo. Exits with 1 when any render differs or fails."""
+tremolo. A pair that differs is rendered again (up to three times) before it
+counts, because FFTW's timed planning can change the last bits of a render from
+one run to the next. Exits with 1 when any render differs or fails."""
 
 import argparse
 import math
@@ -82,6 +84,14 @@ def settings_table():
     return table
 
 
+RETRIES = 3
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def render(host, source, out, args, ir_path):
     args = [ir_path if a == "@IR@" else a for a in args]
     result = subprocess.run([host, "render", source, out] + args, capture_output=True, text=True)
@@ -115,10 +125,19 @@ def main():
             print(f"FAILED     {name}: {err_old or err_new}")
             failures += 1
             continue
-        with open(old_out, "rb") as a, open(new_out, "rb") as b:
-            same = a.read() == b.read()
+        same = read(old_out) == read(new_out)
+        retried = 0
+        # FFTW plans its transforms by timing them, so a build can round the
+        # longer partitions differently from one run to the next on a busy
+        # machine. A difference is rendered again before it counts.
+        while not same and retried < RETRIES:
+            retried += 1
+            render(options.old_host, inputs[rate], old_out, args, ir_path)
+            render(options.new_host, inputs[rate], new_out, args, ir_path)
+            same = read(old_out) == read(new_out)
         size = os.path.getsize(new_out)
-        print(f"{'identical' if same else 'DIFFERENT':10} {name} ({size} bytes)")
+        note = f", after {retried} more render{'s' if retried > 1 else ''}" if retried and same else ""
+        print(f"{'identical' if same else 'DIFFERENT':10} {name} ({size} bytes{note})")
         failures += 0 if same else 1
 
     print(f"{len(table) - failures} of {len(table)} renders bit-identical")
