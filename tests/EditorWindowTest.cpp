@@ -79,11 +79,14 @@ struct HostLog : juce::AudioProcessorListener
 class EditorWindow : public DialogTest
 {
 protected:
+    // Keeps the microphone strips decoded from one test to the next.
+    static void SetUpTestSuite() { decodedOnce = std::make_unique<juce::SharedResourcePointer<MicImageSet>>(); }
+    static void TearDownTestSuite() { decodedOnce.reset(); }
+    static inline std::unique_ptr<juce::SharedResourcePointer<MicImageSet>> decodedOnce;
+
     void SetUp() override
     {
         DialogTest::SetUp();
-        // Keeps the microphone strips decoded from one test to the next.
-        static juce::SharedResourcePointer<MicImageSet> decodedOnce;
         processor->addListener (&log);
     }
 
@@ -94,11 +97,14 @@ protected:
         DialogTest::TearDown();
     }
 
-    // Opens the window and lets its first tick and the asynchronous notification arrive.
+    // Opens the window and lets its first tick and the asynchronous notification
+    // arrive. Then the test runs the ticks itself, so that none falls between
+    // a handler and the flags it raised.
     Editor& open()
     {
         editor.reset (dynamic_cast<Editor*> (processor->createEditorIfNeeded()));
         runFor (3 * Editor::refreshIntervalMs);
+        editor->stopTimer();
         return *editor;
     }
 
@@ -353,11 +359,12 @@ TEST_F (EditorWindow, SlidersAndPadsWriteTheirParametersAndTellTheHost)
     // The pad sends its own x and y, x first.
     auto& pad = get<OrvaneMicSlider> ("micSlider2_");
     const auto knobCentre = pad.getKnobBounds().getCentre();
+    // Brought in line first, so that no refresh falls between the drag and its notification.
+    tick();
     log.clear();
     pad.mouseDown (editortest::press (pad, knobCentre));
     pad.mouseDrag (editortest::drag (pad, knobCentre, knobCentre + juce::Point<int> (-40, 30)));
-    runFor (20);
-    ASSERT_GE (log.changes.size(), 2u);
+    ASSERT_TRUE (runUntil ([&] { return log.changes.size() >= 2; }));
     EXPECT_EQ (log.changes[0].first, (int) ParamIndex::mixAxis2);
     EXPECT_EQ (log.changes[1].first, (int) ParamIndex::micDistance2);
     EXPECT_FLOAT_EQ (parameter (ParamIndex::mixAxis2), pad.getXValue());
