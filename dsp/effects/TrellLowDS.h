@@ -4,7 +4,9 @@
 #include "dsp/effects/TrellHP.h"
 #include "dsp/filters/CommonBase.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,6 +50,76 @@ public:
         return 16;
     }
 
+    // Plain linear congruential source of uniform integers 0..32767.
+    struct RandomSource
+    {
+        std::uint32_t state = randomSeed;
+
+        int next() noexcept
+        {
+            state = state * 1103515245u + 12345u;
+            return static_cast<int> ((state >> 16) & 0x7fffu);
+        }
+    };
+
+    // The feedback loop's positions and gains, shared by both channels.
+    struct LoopTaps
+    {
+        int innerDelay0, innerDelay1, innerDelay2, loopDelay, modulationDepth;
+        double innerTapGain1, innerTapGain2, noiseSmoothing;
+    };
+
+    // The steps of one channel, on plain doubles or on vectors of lanes; inlined
+    // everywhere so that vector builds keep their own instruction set.
+    template <typename Sample>
+    [[gnu::always_inline]] static Sample preDecimate (Sample x, Sample delayed, double feedbackGain, int factor) noexcept
+    {
+        return (x - feedbackGain * delayed) * static_cast<double> (factor);
+    }
+
+    template <typename Sample>
+    [[gnu::always_inline]] static void allpassSection (Sample& v, Sample& state, double a) noexcept
+    {
+        const Sample w = v - a * state;
+        v = a * w + state;
+        state = w;
+    }
+
+    // With the newest sample already at position w of the line: adds the two inner
+    // taps, draws the modulation noise and returns the modulated read.
+    [[gnu::always_inline]] static double runLoop (double* line, int w, const LoopTaps& t, RandomSource& random,
+                                                  double& noise) noexcept
+    {
+        const auto at = [w] (int back) { return (std::size_t) ((w - back) & lineMask); };
+
+        line[at (t.innerDelay0 + t.innerDelay2)] += t.innerTapGain1 * line[at (t.innerDelay0)];
+        line[at (t.innerDelay0 + t.innerDelay2 + t.innerDelay1)] += t.innerTapGain2 * line[at (t.innerDelay0 + t.innerDelay2)];
+
+        const int r = random.next();
+        const float n = (2.0f * 3.0f * 10923.0f * (static_cast<float> (r) / 32768.0f) - 3.0f * 10922.0f) / 32767.0f;
+        noise = (1.0 - t.noiseSmoothing) * static_cast<double> (n) + t.noiseSmoothing * noise;
+        const double m = std::clamp (noise, -1.0, 1.0);
+
+        const double tau = static_cast<double> (t.loopDelay + t.modulationDepth) + static_cast<double> (t.modulationDepth) * m;
+        const double whole = std::floor (tau);
+        const int k = static_cast<int> (whole);
+        const double f = tau - whole;
+        const double near = line[at (k)];
+        return near + f * (line[at (k + 1)] - near);
+    }
+
+    LoopTaps getLoopTaps() const noexcept
+    {
+        return { innerDelay0, innerDelay1, innerDelay2, loopDelay, modulationDepth, innerTapGain1, innerTapGain2, noiseSmoothing };
+    }
+
+    int getNumStages() const noexcept { return numStages; }
+    double getAllpassCoefficient() const noexcept { return allpassCoefficient; }
+    double getFeedback() const noexcept { return feedback; }
+    const TrellHP& getHighPass() const noexcept { return highPass; }
+    // The anti-alias and anti-image filters share their set.
+    const double* getDownSampleCoefficients() const noexcept { return antiAliasFilter.getCoefficients(); }
+
     int getDecimation() const noexcept { return decimation; }
     int getLoopDelay() const noexcept { return loopDelay; }
     int getInnerDelay0() const noexcept { return innerDelay0; }
@@ -66,18 +138,6 @@ private:
         double delayed = 0.0;
         double noise = 0.0;
         std::array<double, lineLength> loopLine {};
-    };
-
-    // Plain linear congruential source of uniform integers 0..32767.
-    struct RandomSource
-    {
-        std::uint32_t state = randomSeed;
-
-        int next() noexcept
-        {
-            state = state * 1103515245u + 12345u;
-            return static_cast<int> ((state >> 16) & 0x7fffu);
-        }
     };
 
     double preDecimation (double x, const Channel& c) const noexcept;
