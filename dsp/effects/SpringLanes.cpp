@@ -181,17 +181,14 @@ struct SpringLanesKernels
 
             if constexpr (lanes == 4)
             {
-                double left = (out[0] + out[1]) * 0.5;
-                double right = (out[2] + out[3]) * 0.5;
-                equaliser.processStereo (&left, &right);
-                const Pair filtered = TenPoleLowpass::step (s.lowpassSet, lowX, lowY, Pair { left, right });
+                const Pair equalised = equaliser.processLanes (Pair { (out[0] + out[1]) * 0.5, (out[2] + out[3]) * 0.5 });
+                const Pair filtered = TenPoleLowpass::step (s.lowpassSet, lowX, lowY, equalised);
                 wet[2 * i] = filtered[0];
                 wet[2 * i + 1] = filtered[1];
             }
             else
             {
-                double mono = (out[0] + out[1]) * 0.5;
-                equaliser.process (&mono);
+                const double mono = equaliser.processLanes ((out[0] + out[1]) * 0.5);
                 wet[i] = TenPoleLowpass::step (s.lowpassSet, lowX, lowY, mono);
             }
         }
