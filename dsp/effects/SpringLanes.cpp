@@ -125,6 +125,11 @@ struct SpringLanesKernels
         int phase = s.phaseCounter;
         int m = 0;
 
+        // Local copies, which the stores into the lines cannot alias.
+        const std::array<TrellLowDS::LoopTaps, 2> taps = s.loopTaps;
+        std::array<TrellLowDS::RandomSource, 2> random = s.random;
+        SpringLanes::Lanes noise = s.noise, fedBack = s.delayed;
+
         for (int i = 0; i < n; ++i)
         {
             load (v, s.input[(std::size_t) i].data());
@@ -142,12 +147,15 @@ struct SpringLanesKernels
             for (int l = 0; l < lanes; ++l)
             {
                 const auto lane = (std::size_t) l;
-                s.delayed[lane] = TrellLowDS::runLoop (s.loopLines[lane].data(), w, s.loopTaps[lane & 1],
-                                                       s.random[lane & 1], s.noise[lane]);
+                fedBack[lane] = TrellLowDS::runLoop (s.loopLines[lane].data(), w, taps[lane & 1], random[lane & 1],
+                                                     noise[lane]);
             }
-            load (delayed, s.delayed.data());
+            load (delayed, fedBack.data());
         }
 
+        s.random = random;
+        s.noise = noise;
+        s.delayed = fedBack;
         store (s.highPassInput.data(), highPassInput);
         store (s.highPassOutput.data(), highPassOutput);
         storeAll (s.antiAliasX, x);
