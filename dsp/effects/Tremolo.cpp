@@ -32,7 +32,7 @@ void Tremolo::snapGlides() noexcept
     rateCounter = depthCounter = glideLength;
 }
 
-int Tremolo::tempoBin (float speed) noexcept
+int Tremolo::tempoBin (double speed) noexcept
 {
     int bin = 0;
     for (int k = 1; k < numTempoBins; ++k)

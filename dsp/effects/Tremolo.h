@@ -38,7 +38,9 @@ public:
     // since the synchronised period would otherwise become infinite.
     void setTempo (float bpm);
 
-    static int tempoBin (float speed) noexcept;
+    // Bounds k/17 are single precision; a double speed is compared against them
+    // as it stands, so the speed knob's texts and the tremolo agree on float values.
+    static int tempoBin (double speed) noexcept;
 
     bool isActive() const noexcept { return active; }
     bool isSynced() const noexcept { return sync; }

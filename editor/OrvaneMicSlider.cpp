@@ -1,0 +1,131 @@
+#include "editor/OrvaneMicSlider.h"
+
+#include <cmath>
+
+namespace
+{
+bool isBetweenInclusive (int a, int b, int c) noexcept
+{
+    return b == a || b == c || (a < b && b < c) || (c < b && b < a);
+}
+}
+
+OrvaneMicSlider::OrvaneMicSlider (const juce::String& name)
+    : juce::Slider (name)
+{
+    setTextBoxStyle (NoTextBox, false, 0, 0);
+}
+
+void OrvaneMicSlider::setKnobImage (const juce::Image& filmstrip, bool shouldAlignRight)
+{
+    strip = OrvaneFilmstrip (filmstrip, numFrames);
+    alignRight = shouldAlignRight;
+    repaint();
+}
+
+void OrvaneMicSlider::setKnobSize (int width, int height)
+{
+    knobRect.setSize (width, height);
+}
+
+void OrvaneMicSlider::setDefaultPadArea()
+{
+    padX = 0;
+    padY = 0;
+    padWidth = defaultPadWidth;
+    padHeight = defaultPadHeight;
+    updateKnobPosition();
+}
+
+float OrvaneMicSlider::toGrid (float value) noexcept
+{
+    return std::ceil (value * valueGridSteps) * valueStep;
+}
+
+void OrvaneMicSlider::setXValue (float value)
+{
+    xValue = toGrid (value);
+    updateKnobPosition();
+    repaint();
+}
+
+void OrvaneMicSlider::setYValue (float value)
+{
+    yValue = toGrid (value);
+    updateKnobPosition();
+    repaint();
+}
+
+int OrvaneMicSlider::getCurrentFrame() const noexcept
+{
+    return (int) std::ceil ((float) (numFrames - 1) * yValue);
+}
+
+void OrvaneMicSlider::updateKnobPosition() noexcept
+{
+    knobRect.setPosition (padX + (int) std::ceil ((float) padWidth * xValue),
+                          padY + (int) std::ceil ((float) padHeight * yValue));
+}
+
+bool OrvaneMicSlider::knobContains (juce::Point<int> point) const noexcept
+{
+    return isBetweenInclusive (knobRect.getX(), point.x, knobRect.getRight())
+        && isBetweenInclusive (knobRect.getY(), point.y, knobRect.getBottom());
+}
+
+void OrvaneMicSlider::paint (juce::Graphics& g)
+{
+    updateKnobPosition();
+
+    if (strip.isEmpty())
+        return;
+
+    const auto left = alignRight ? knobRect.getRight() - strip.getFrameWidth() : knobRect.getX();
+    strip.drawFrameAt (g, getCurrentFrame(), left, padY);
+}
+
+void OrvaneMicSlider::mouseDown (const juce::MouseEvent& e)
+{
+    dragging = knobContains (e.getPosition());
+    if (dragging)
+    {
+        grabX = padX + e.x - knobRect.getX();
+        grabY = padY + e.y - knobRect.getY();
+    }
+    notifyListeners();
+}
+
+void OrvaneMicSlider::mouseDrag (const juce::MouseEvent& e)
+{
+    // Without a pad area there is nothing to measure the movement against.
+    if (dragging && padWidth > 0 && padHeight > 0)
+    {
+        xValue = juce::jlimit (0.0f, 1.0f, toGrid ((float) (e.x - grabX) / (float) padWidth));
+        yValue = juce::jlimit (0.0f, 1.0f, toGrid ((float) (e.y - grabY) / (float) padHeight));
+        updateKnobPosition();
+    }
+    repaint();
+    notifyListeners();
+}
+
+void OrvaneMicSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! knobContains (e.getPosition()))
+        return;
+
+    xValue = toGrid (defaultX);
+    yValue = toGrid (defaultY);
+    updateKnobPosition();
+    repaint();
+    notifyListeners();
+}
+
+void OrvaneMicSlider::notifyListeners()
+{
+    // The slider notifies only a change, and seed 0 starts with 0, the
+    // slider's own starting value: a repeated number is skipped.
+    auto next = notifier.nextFloat();
+    while ((double) next == getValue())
+        next = notifier.nextFloat();
+    setValue (next, juce::sendNotificationAsync);
+}
