@@ -208,8 +208,8 @@ void Spring::processStereoLanes (float* left, float* right, int numSamples) noex
             inputLineLeft[(std::size_t) i] = static_cast<double> (left[start + s]);
             inputLineRight[(std::size_t) i] = static_cast<double> (right[start + s]);
             in[stride * s] = g1 * inputLineLeft[tap (tapDelay1)];
-            in[stride * s + 1] = g2 * inputLineLeft[tap (tapDelay2)];
-            in[stride * s + 2] = g1 * inputLineRight[tap (tapDelay1)];
+            in[stride * s + 1] = g1 * inputLineRight[tap (tapDelay1)];
+            in[stride * s + 2] = g2 * inputLineLeft[tap (tapDelay2)];
             in[stride * s + 3] = g2 * inputLineRight[tap (tapDelay2)];
             writeIndex = (writeIndex + 1) & lineMask;
         }
@@ -240,7 +240,7 @@ void Spring::processMonoLanes (float* samples, int numSamples) noexcept
             const int i = writeIndex;
             inputLineLeft[(std::size_t) i] = static_cast<double> (samples[start + s]);
             in[stride * s] = g1 * inputLineLeft[(std::size_t) ((i - tapDelay1) & lineMask)];
-            in[stride * s + 1] = g2 * inputLineLeft[(std::size_t) ((i - tapDelay2) & lineMask)];
+            in[stride * s + 2] = g2 * inputLineLeft[(std::size_t) ((i - tapDelay2) & lineMask)];
             writeIndex = (writeIndex + 1) & lineMask;
         }
 

@@ -28,47 +28,59 @@ struct SpringLanesKernels
     template <typename Vector>
     using MaskFor = std::conditional_t<width<Vector> == 4, Mask4, Mask2>;
 
-    template <typename Vector>
-    [[gnu::always_inline]] static void load (Vector& v, const double* source) noexcept
+    // A row of lane storage into a vector: the mono path's two lanes are the
+    // first channel of each stage, lanes 0 and 2. Rows of other sizes are copied.
+    template <typename Vector, std::size_t size>
+    [[gnu::always_inline]] static void load (Vector& v, const std::array<double, size>& row) noexcept
     {
-        std::memcpy (&v, source, sizeof (v));
-    }
-
-    template <typename Vector>
-    [[gnu::always_inline]] static void store (double* destination, const Vector& v) noexcept
-    {
-        std::memcpy (destination, &v, sizeof (v));
+        if constexpr (size == SpringLanes::numLanes && width<Vector> == 2)
+            v = Vector { row[0], row[2] };
+        else
+            std::memcpy (&v, row.data(), sizeof (v));
     }
 
     template <typename Vector, std::size_t size>
-    [[gnu::always_inline]] static void loadAll (Vector (&v)[size], const auto& lanes) noexcept
+    [[gnu::always_inline]] static void store (std::array<double, size>& row, const Vector& v) noexcept
     {
-        for (std::size_t k = 0; k < size; ++k)
-            load (v[k], lanes[k].data());
+        if constexpr (size == SpringLanes::numLanes && width<Vector> == 2)
+        {
+            row[0] = v[0];
+            row[2] = v[1];
+        }
+        else
+        {
+            std::memcpy (row.data(), &v, sizeof (v));
+        }
     }
 
     template <typename Vector, std::size_t size>
-    [[gnu::always_inline]] static void storeAll (auto& lanes, const Vector (&v)[size]) noexcept
+    [[gnu::always_inline]] static void loadAll (Vector (&v)[size], const auto& rows) noexcept
     {
         for (std::size_t k = 0; k < size; ++k)
-            store (lanes[k].data(), v[k]);
+            load (v[k], rows[k]);
+    }
+
+    template <typename Vector, std::size_t size>
+    [[gnu::always_inline]] static void storeAll (auto& rows, const Vector (&v)[size]) noexcept
+    {
+        for (std::size_t k = 0; k < size; ++k)
+            store (rows[k], v[k]);
     }
 
     // Sections k..k+K-1 of the cascade over the m decimated samples of a chunk,
     // their states held in registers. Masked, only the lanes of the stage with
     // more sections change.
     template <int K, bool masked, typename Vector>
-    [[gnu::always_inline]] static void cascadeTile (double* states, double* work, const int* decimated, int m,
-                                                    double a, MaskFor<Vector> mask) noexcept
+    [[gnu::always_inline]] static void cascadeTile (SpringLanes::Lanes* states, SpringLanes::Lanes* work,
+                                                    const int* decimated, int m, double a, MaskFor<Vector> mask) noexcept
     {
-        constexpr int stride = SpringLanes::numLanes;
         Vector w1[(std::size_t) K];
         for (int k = 0; k < K; ++k)
-            load (w1[k], states + stride * k);
+            load (w1[k], states[k]);
 
         for (int j = 0; j < m; ++j)
         {
-            double* sample = work + stride * decimated[j];
+            auto& sample = work[decimated[j]];
             Vector v;
             load (v, sample);
 #pragma GCC unroll 16
@@ -90,35 +102,37 @@ struct SpringLanesKernels
         }
 
         for (int k = 0; k < K; ++k)
-            store (states + stride * k, w1[k]);
+            store (states[k], w1[k]);
     }
 
     template <bool masked, typename Vector>
-    [[gnu::always_inline]] static void cascade (double* states, int sections, double* work, const int* decimated,
-                                                int m, double a, MaskFor<Vector> mask) noexcept
+    [[gnu::always_inline]] static void cascade (SpringLanes::Lanes* states, int sections, SpringLanes::Lanes* work,
+                                                const int* decimated, int m, double a, MaskFor<Vector> mask) noexcept
     {
         constexpr int tile = 10;
         int k = 0;
         for (; k + tile <= sections; k += tile)
-            cascadeTile<tile, masked, Vector> (states + SpringLanes::numLanes * k, work, decimated, m, a, mask);
+            cascadeTile<tile, masked, Vector> (states + k, work, decimated, m, a, mask);
         for (; k < sections; ++k)
-            cascadeTile<1, masked, Vector> (states + SpringLanes::numLanes * k, work, decimated, m, a, mask);
+            cascadeTile<1, masked, Vector> (states + k, work, decimated, m, a, mask);
     }
 
     // Vector holds the stage lanes (four in stereo, two in mono), Pair the
-    // channels after the stages.
+    // channels after the stages, which is also what one stage holds.
     template <typename Vector, typename Pair>
     [[gnu::always_inline]] static void run (SpringLanes& s, int n, TrellEq& equaliser, double* wet) noexcept
     {
         constexpr int lanes = width<Vector>;
         constexpr int lineMask = SpringLanes::lineMask;
+        constexpr auto stageOf = [] (int lane) { return lanes == 4 ? lane >> 1 : lane; };
+        constexpr auto channelOf = [] (int lane) { return lanes == 4 ? lane & 1 : 0; };
 
         // High-pass, anti-alias filter and the loop, sample by sample; only the
         // loop's read feeds the next sample.
         Vector delayed, highPassInput, highPassOutput, v, out;
-        load (delayed, s.delayed.data());
-        load (highPassInput, s.highPassInput.data());
-        load (highPassOutput, s.highPassOutput.data());
+        load (delayed, s.delayed);
+        load (highPassInput, s.highPassInput);
+        load (highPassOutput, s.highPassOutput);
         Vector x[11], y[10];
         loadAll (x, s.antiAliasX);
         loadAll (y, s.antiAliasY);
@@ -128,11 +142,13 @@ struct SpringLanesKernels
         // Local copies, which the stores into the lines cannot alias.
         const std::array<TrellLowDS::LoopTaps, 2> taps = s.loopTaps;
         std::array<TrellLowDS::RandomSource, 2> random = s.random;
-        SpringLanes::Lanes noise = s.noise, fedBack = s.delayed;
+        Pair noise[2];
+        std::memcpy (&noise[0], &s.noise[0], sizeof (Pair));
+        std::memcpy (&noise[1], &s.noise[2], sizeof (Pair));
 
         for (int i = 0; i < n; ++i)
         {
-            load (v, s.input[(std::size_t) i].data());
+            load (v, s.input[(std::size_t) i]);
             v = TrellLowDS::preDecimate (v, delayed, s.feedback, s.decimation);
             v = TrellHP::step (s.highPassGain, s.highPassPole, highPassInput, highPassOutput, v);
             v = TenPoleLowpass::step (s.downSampleSet, x, y, v);
@@ -140,24 +156,24 @@ struct SpringLanesKernels
                 s.decimatedSamples[(std::size_t) m++] = i;
             else
                 v = Vector {};
-            store (s.work[(std::size_t) i].data(), v);
+            store (s.work[(std::size_t) i], v);
             phase = (phase + 1) % s.decimation;
 
             const int w = (s.loopWriteIndex + i) & lineMask;
-            for (int l = 0; l < lanes; ++l)
-            {
-                const auto lane = (std::size_t) l;
-                fedBack[lane] = TrellLowDS::runLoop (s.loopLines[lane].data(), w, taps[lane & 1], random[lane & 1],
-                                                     noise[lane]);
-            }
-            load (delayed, fedBack.data());
+            const Pair read1 = TrellLowDS::runLoop (s.loopLines[0].data(), 2, w, taps[0], random[0], noise[0]);
+            const Pair read2 = TrellLowDS::runLoop (s.loopLines[1].data(), 2, w, taps[1], random[1], noise[1]);
+            if constexpr (lanes == 4)
+                delayed = __builtin_shufflevector (read1, read2, 0, 1, 2, 3);
+            else
+                delayed = Vector { read1, read2 };
         }
 
         s.random = random;
-        s.noise = noise;
-        s.delayed = fedBack;
-        store (s.highPassInput.data(), highPassInput);
-        store (s.highPassOutput.data(), highPassOutput);
+        std::memcpy (&s.noise[0], &noise[0], sizeof (Pair));
+        std::memcpy (&s.noise[2], &noise[1], sizeof (Pair));
+        store (s.delayed, delayed);
+        store (s.highPassInput, highPassInput);
+        store (s.highPassOutput, highPassOutput);
         storeAll (s.antiAliasX, x);
         storeAll (s.antiAliasY, y);
         s.phaseCounter = phase;
@@ -165,12 +181,12 @@ struct SpringLanesKernels
         // The cascade on the decimated samples.
         MaskFor<Vector> mask {};
         for (int l = 0; l < lanes; ++l)
-            mask[l] = ((l & 1) == 1) == s.extraOnStage2 ? -1 : 0;
-        double* states = s.allpassStates[0].data();
-        cascade<false, Vector> (states, s.commonSections, s.work[0].data(), s.decimatedSamples.data(), m,
+            mask[l] = (stageOf (l) == 1) == s.extraOnStage2 ? -1 : 0;
+        SpringLanes::Lanes* states = s.allpassStates.data();
+        cascade<false, Vector> (states, s.commonSections, s.work.data(), s.decimatedSamples.data(), m,
                                 s.allpassCoefficient, mask);
-        cascade<true, Vector> (states + SpringLanes::numLanes * s.commonSections, s.extraSections, s.work[0].data(),
-                               s.decimatedSamples.data(), m, s.allpassCoefficient, mask);
+        cascade<true, Vector> (states + s.commonSections, s.extraSections, s.work.data(), s.decimatedSamples.data(), m,
+                               s.allpassCoefficient, mask);
 
         // Anti-image filter into the loop lines, then the wet path.
         loadAll (x, s.antiImageX);
@@ -181,15 +197,15 @@ struct SpringLanesKernels
 
         for (int i = 0; i < n; ++i)
         {
-            load (v, s.work[(std::size_t) i].data());
+            load (v, s.work[(std::size_t) i]);
             out = TenPoleLowpass::step (s.downSampleSet, x, y, v);
             const auto w = (std::size_t) ((s.loopWriteIndex + i) & lineMask);
             for (int l = 0; l < lanes; ++l)
-                s.loopLines[(std::size_t) l][w] = out[l];
+                s.loopLines[(std::size_t) stageOf (l)][2 * w + (std::size_t) channelOf (l)] = out[l];
 
             if constexpr (lanes == 4)
             {
-                const Pair equalised = equaliser.processLanes (Pair { (out[0] + out[1]) * 0.5, (out[2] + out[3]) * 0.5 });
+                const Pair equalised = equaliser.processLanes (Pair { (out[0] + out[2]) * 0.5, (out[1] + out[3]) * 0.5 });
                 const Pair filtered = TenPoleLowpass::step (s.lowpassSet, lowX, lowY, equalised);
                 wet[2 * i] = filtered[0];
                 wet[2 * i + 1] = filtered[1];

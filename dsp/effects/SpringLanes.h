@@ -7,9 +7,10 @@
 #include <array>
 
 // The spring's two dispersion stages of both channels as four lanes of one
-// vector: [stage 1 left, stage 2 left, stage 1 right, stage 2 right] (the mono
-// path runs the first two), followed by the equaliser and, for the two
-// channels side by side, the end low-pass. Every lane does the arithmetic of
+// vector: [stage 1 left, stage 1 right, stage 2 left, stage 2 right] (the mono
+// path runs the left ones), followed by the equaliser and the end low-pass on
+// the two channels side by side. Each stage keeps its two loop lines
+// interleaved, so that its taps serve both channels at once. Every lane does the arithmetic of
 // one `TrellLowDS` channel in the same order, so the output equals theirs to
 // the bit; only the order in which independent work is done changes.
 //
@@ -41,7 +42,7 @@ public:
     int getChunkLength() const noexcept { return chunkLength; }
     bool usesAvx2() const noexcept { return avx2; }
 
-    // The stage inputs of a chunk, per sample in lane order.
+    // The stage inputs of a chunk, per sample in lane order (mono: lanes 0 and 2).
     double* inputs() noexcept { return input[0].data(); }
 
     // Runs the stages, the equaliser and the end low-pass over the first n
@@ -79,7 +80,8 @@ private:
     alignas (16) std::array<std::array<double, 2>, 11> lowpassX {};
     alignas (16) std::array<std::array<double, 2>, 10> lowpassY {};
     std::array<TrellLowDS::RandomSource, 2> random {};
-    alignas (32) std::array<std::array<double, lineLength>, numLanes> loopLines {};
+    // Per stage, position p of channel c at 2p + c.
+    alignas (32) std::array<std::array<double, 2 * lineLength>, 2> loopLines {};
 
     // Chunk scratch.
     alignas (32) std::array<Lanes, maxChunkSamples> input {}, work {};

@@ -106,7 +106,7 @@ inline double TrellLowDS::cascade (double v, Channel& c) const noexcept
 inline void TrellLowDS::loop (double y, Channel& c) noexcept
 {
     c.loopLine[(std::size_t) loopWriteIndex] = y;
-    c.delayed = runLoop (c.loopLine.data(), loopWriteIndex, getLoopTaps(), random, c.noise);
+    c.delayed = runLoop (c.loopLine.data(), 1, loopWriteIndex, getLoopTaps(), random, c.noise);
 }
 
 void TrellLowDS::process (double* sample)

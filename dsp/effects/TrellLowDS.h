@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // One dispersion stage of the spring: a long chain of first-order allpasses run
 // at a decimated rate (which keeps its cost the same at every sample rate)
@@ -85,27 +86,43 @@ public:
         state = w;
     }
 
-    // With the newest sample already at position w of the line: adds the two inner
-    // taps, draws the modulation noise and returns the modulated read.
-    [[gnu::always_inline]] static double runLoop (double* line, int w, const LoopTaps& t, RandomSource& random,
-                                                  double& noise) noexcept
+    // With the newest sample already in the line: adds the two inner taps, draws
+    // the modulation noise and returns the modulated read. The line holds
+    // `stride` channels side by side; Sample is one channel (a double) or a vector
+    // of channels from the first on, each with its own draw, in channel order.
+    template <typename Sample>
+    [[gnu::always_inline]] static Sample runLoop (double* line, int stride, int w, const LoopTaps& t,
+                                                  RandomSource& random, Sample& noise) noexcept
     {
-        const auto at = [w] (int back) { return (std::size_t) ((w - back) & lineMask); };
+        constexpr int channels = (int) (sizeof (Sample) / sizeof (double));
+        const auto at = [w, stride] (int back) { return (std::size_t) (((w - back) & lineMask) * stride); };
 
-        line[at (t.innerDelay0 + t.innerDelay2)] += t.innerTapGain1 * line[at (t.innerDelay0)];
-        line[at (t.innerDelay0 + t.innerDelay2 + t.innerDelay1)] += t.innerTapGain2 * line[at (t.innerDelay0 + t.innerDelay2)];
+        const auto tap1 = at (t.innerDelay0 + t.innerDelay2);
+        put (line + tap1, get<Sample> (line + tap1) + t.innerTapGain1 * get<Sample> (line + at (t.innerDelay0)));
+        const auto tap2 = at (t.innerDelay0 + t.innerDelay2 + t.innerDelay1);
+        put (line + tap2, get<Sample> (line + tap2) + t.innerTapGain2 * get<Sample> (line + tap1));
 
-        const int r = random.next();
-        const float n = (2.0f * 3.0f * 10923.0f * (static_cast<float> (r) / 32768.0f) - 3.0f * 10922.0f) / 32767.0f;
-        noise = (1.0 - t.noiseSmoothing) * static_cast<double> (n) + t.noiseSmoothing * noise;
-        const double m = std::clamp (noise, -1.0, 1.0);
+        Sample drawn {};
+        for (int c = 0; c < channels; ++c)
+        {
+            const int r = random.next();
+            const float n = (2.0f * 3.0f * 10923.0f * (static_cast<float> (r) / 32768.0f) - 3.0f * 10922.0f) / 32767.0f;
+            setChannel (drawn, c, static_cast<double> (n));
+        }
+        noise = (1.0 - t.noiseSmoothing) * drawn + t.noiseSmoothing * noise;
 
-        const double tau = static_cast<double> (t.loopDelay + t.modulationDepth) + static_cast<double> (t.modulationDepth) * m;
-        const double whole = std::floor (tau);
-        const int k = static_cast<int> (whole);
-        const double f = tau - whole;
-        const double near = line[at (k)];
-        return near + f * (line[at (k + 1)] - near);
+        Sample near {}, far {}, fraction {};
+        for (int c = 0; c < channels; ++c)
+        {
+            const double m = std::clamp (channelOf (noise, c), -1.0, 1.0);
+            const double tau = static_cast<double> (t.loopDelay + t.modulationDepth) + static_cast<double> (t.modulationDepth) * m;
+            const double whole = std::floor (tau);
+            const int k = static_cast<int> (whole);
+            setChannel (fraction, c, tau - whole);
+            setChannel (near, c, line[at (k) + (std::size_t) c]);
+            setChannel (far, c, line[at (k + 1) + (std::size_t) c]);
+        }
+        return near + fraction * (far - near);
     }
 
     LoopTaps getLoopTaps() const noexcept
@@ -139,6 +156,38 @@ private:
         double noise = 0.0;
         std::array<double, lineLength> loopLine {};
     };
+
+    template <typename Sample>
+    [[gnu::always_inline]] static Sample get (const double* source) noexcept
+    {
+        Sample s;
+        std::memcpy (&s, source, sizeof (s));
+        return s;
+    }
+
+    template <typename Sample>
+    [[gnu::always_inline]] static void put (double* destination, const Sample& s) noexcept
+    {
+        std::memcpy (destination, &s, sizeof (s));
+    }
+
+    template <typename Sample>
+    [[gnu::always_inline]] static double channelOf (const Sample& s, [[maybe_unused]] int c) noexcept
+    {
+        if constexpr (sizeof (Sample) == sizeof (double))
+            return s;
+        else
+            return s[c];
+    }
+
+    template <typename Sample>
+    [[gnu::always_inline]] static void setChannel (Sample& s, [[maybe_unused]] int c, double value) noexcept
+    {
+        if constexpr (sizeof (Sample) == sizeof (double))
+            s = value;
+        else
+            s[c] = value;
+    }
 
     double preDecimation (double x, const Channel& c) const noexcept;
     double cascade (double v, Channel& c) const noexcept;
