@@ -1,6 +1,7 @@
 #include "resources/CabinetIrTable.h"
 
 #include "dsp/cabinet/RealFft.h"
+#include "tools/cabplot/CabinetChainSource.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -10,7 +11,10 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -73,13 +77,17 @@ double levelDbAt (const double* response, double rateHz, double hz)
     return 20.0 * std::log10 (std::abs (sum) / rateHz);
 }
 
-struct Placement
+std::string describe (const TableEntry& e)
 {
-    int cabinet, microphone, angle, family, response;
+    std::ostringstream s;
+    s << "cabinet " << e.cabinet << ", microphone " << e.microphone << ", angle " << e.angle << ", family " << e.family
+      << ", response " << e.response;
+    return s.str();
+}
 
+struct Placement : TableEntry
+{
     const double* values() const { return CabinetIrTable::data() + (size_t) index() * taps; }
-
-    int index() const { return CabinetIrTable::setIndex (cabinet, family, CabinetIrTable::placement (microphone, angle)) * CabinetIrTable::responsesPerSet + response; }
 
     // Computed once for all tests.
     const ResponseSpectrum& spectrum() const
@@ -94,13 +102,7 @@ struct Placement
         return all[(size_t) index()];
     }
 
-    std::string describe() const
-    {
-        std::ostringstream s;
-        s << "cabinet " << cabinet << ", microphone " << microphone << ", angle " << angle << ", family " << family
-          << ", response " << response;
-        return s.str();
-    }
+    std::string describe() const { return ::describe (*this); }
 };
 
 // Calls check for every cabinet, microphone, angle, family and response.
@@ -244,4 +246,141 @@ TEST (CabinetIrTable, MatchesAFreshRendering)
     ASSERT_TRUE (file.getFile().loadFileAsData (bytes));
     ASSERT_EQ (bytes.getSize(), CabinetIrTable::numValues * sizeof (double));
     EXPECT_EQ (std::memcmp (bytes.getData(), CabinetIrTable::data(), bytes.getSize()), 0);
+}
+
+namespace
+{
+// A figure that every response it applies to keeps within [low, high].
+struct FigureBound
+{
+    const char* what;
+    int responses; // how many it applies to
+    double low, high;
+    // The figure of an entry, or nothing where the bound does not apply.
+    std::function<std::optional<double> (const TableEntry&)> figure;
+};
+
+constexpr double unbounded = std::numeric_limits<double>::infinity();
+
+void expectWithin (const CabinetTableFigures& figures, const FigureBound& bound)
+{
+    int count = 0;
+    double lowest = unbounded, highest = -unbounded;
+    std::string lowestAt, highestAt;
+    figures.forEach ([&] (const TableEntry& e, const CabinetTableFigures::ResponseFigures&)
+    {
+        const auto value = bound.figure (e);
+        if (! value)
+            return;
+        ++count;
+        if (*value < lowest)
+        {
+            lowest = *value;
+            lowestAt = describe (e);
+        }
+        if (*value > highest)
+        {
+            highest = *value;
+            highestAt = describe (e);
+        }
+    });
+    EXPECT_EQ (count, bound.responses) << bound.what;
+    EXPECT_GE (lowest, bound.low) << bound.what << " at " << lowestAt;
+    EXPECT_LE (highest, bound.high) << bound.what << " at " << highestAt;
+}
+}
+
+// Measured as the chain plays the table (the cabinet stage at 44.1 kHz for
+// family 0 and 48 kHz for family 1, one slot, mono), once for all figures: the
+// break-up of every speaker, the steep top of 12" and 10" cones, microphones
+// and cone sizes that shape the sound their own way, blends without notches,
+// and a low resonance where the box puts it.
+TEST (CabinetIrTable, ResponsesSoundLikeMikedSpeakers)
+{
+    CabinetChainSource source;
+    const CabinetTableFigures t (std::ref (source), { 0, 1 });
+
+    auto close57 = [] (const TableEntry& e) { return e.microphone == dynamic57 && e.angle == 1 && e.response == closeCap; };
+    auto tenOrTwelve = [] (const TableEntry& e) { return e.cabinet != clothGrill1x8; };
+    const FigureBound bounds[] {
+        { "ripple of a straight close response (dB)", 120, 1.5, 4.0,
+          [&] (const TableEntry& e) -> std::optional<double> { if (e.angle == 1 && e.isClose()) return t[e].rippleDb; return {}; } },
+        { "deepest dip below the octave, 57 straight close on the cap (dB)", 10, 6.0, unbounded,
+          [&] (const TableEntry& e) -> std::optional<double> { if (close57 (e)) return t[e].deepestDipDb; return {}; } },
+        { "8 kHz against the 200 Hz-5 kHz mean, 12\" and 10\" dynamics and ribbon (dB)", 288, -unbounded, -18.0,
+          [&] (const TableEntry& e) -> std::optional<double> { if (tenOrTwelve (e) && e.microphone != condenser) return t[e].level8kDb; return {}; } },
+        { "8 kHz against the 200 Hz-5 kHz mean, 12\" and 10\" condenser (dB)", 96, -unbounded, -12.0,
+          [&] (const TableEntry& e) -> std::optional<double> { if (tenOrTwelve (e) && e.microphone == condenser) return t[e].level8kDb; return {}; } },
+        { "fall from 5 to 10 kHz, 12\" and 10\" (dB)", 384, 20.0, unbounded,
+          [&] (const TableEntry& e) -> std::optional<double> { if (tenOrTwelve (e)) return t[e].fall5kTo10kDb; return {}; } },
+        { "shape difference to the nearest other microphone (dB)", 480, 1.5, unbounded,
+          [&] (const TableEntry& e) -> std::optional<double>
+          {
+              double nearest = unbounded;
+              for (int m = dynamic57; m <= ribbon; ++m)
+              {
+                  auto other = e;
+                  other.microphone = m;
+                  if (m != e.microphone)
+                      nearest = std::min (nearest, CabinetTableFigures::shapeDifferenceDb (t[e], t[other]));
+              }
+              return nearest;
+          } },
+        { "angling on a 12\" against angling on the 8\", largest difference 2-8 kHz (dB)", 96, 1.0, unbounded,
+          [&] (const TableEntry& e) -> std::optional<double>
+          {
+              if ((e.cabinet == blackTolex2x12 || e.cabinet == redTolex1x12) && e.angle == 1)
+                  return t.angleContrastDb (e, clothGrill1x8);
+              return {};
+          } },
+        { "low resonance, 57 straight close on the cap (Hz)", 10, 70.0, 180.0,
+          [&] (const TableEntry& e) -> std::optional<double> { if (close57 (e)) return t[e].resonanceHz; return {}; } },
+        { "100 Hz against the 200 Hz-5 kHz mean, 57 straight close on the cap (dB)", 10, -10.0, unbounded,
+          [&] (const TableEntry& e) -> std::optional<double> { if (close57 (e)) return t[e].level100Db; return {}; } },
+    };
+    for (const auto& bound : bounds)
+        expectWithin (t, bound);
+
+    // Halfway between positions at both distances, and a quarter, half and three
+    // quarters of the way out at each position, in every set.
+    ASSERT_EQ (t.blends().size(), 80u * 13u);
+    const auto deepest = *std::min_element (t.blends().begin(), t.blends().end(), [] (const auto& a, const auto& b) { return a.notchDb < b.notchDb; });
+    EXPECT_GE (deepest.notchDb, -3.0) << "blend of " << describe (deepest.from) << " and response " << deepest.to.response
+                                      << " (weight " << deepest.weight << ") at " << deepest.atHz << " Hz";
+}
+
+// The measuring itself, on responses whose figures follow by hand: a unit
+// impulse is flat (no ripple, no dip, no fall, a flat shape), and blending it
+// with itself two samples later at 48 kHz is (1 + w (e^(-2 j w T) - 1)): at
+// 12 kHz, half and half cancel, leaving over the 1/12-octave band the mean of
+// sin^2 within pi/2 x 2^(+-1/24), about 0.00069 (-31.6 dB); a quarter or three
+// quarters leave |1 - 2w| = 0.5 (-6 dB).
+TEST (CabinetIrTable, FiguresOfResponsesWithKnownSpectra)
+{
+    auto source = [] (const TableEntry& e)
+    {
+        std::vector<double> taps (64, 0.0);
+        taps[e.isClose() ? 0 : 2] = 1.0;
+        return CabinetTableFigures::Rendered { taps, 48000.0 };
+    };
+    const CabinetTableFigures t (source, { 1 });
+
+    const auto& flat = t[TableEntry { blackTolex2x12, dynamic57, 1, 1, closeCap }];
+    EXPECT_NEAR (flat.rippleDb, 0.0, 1e-9);
+    EXPECT_NEAR (flat.deepestDipDb, 0.0, 1e-9);
+    EXPECT_NEAR (flat.level8kDb, 0.0, 1e-9);
+    EXPECT_NEAR (flat.fall5kTo10kDb, 0.0, 1e-9);
+    for (const double band : flat.shapeDb)
+        EXPECT_NEAR (band, 0.0, 1e-9);
+
+    for (const auto& blend : t.blends())
+    {
+        const bool acrossDistance = blend.from.response + 3 == blend.to.response;
+        const double expectedDb = ! acrossDistance ? 0.0 : blend.weight == 0.5 ? -31.6 : -6.02;
+        EXPECT_NEAR (blend.notchDb, expectedDb, 0.2) << "weight " << blend.weight;
+        if (acrossDistance)
+        {
+            EXPECT_NEAR (blend.atHz, 12000.0, 1.0);
+        }
+    }
 }

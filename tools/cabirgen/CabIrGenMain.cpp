@@ -74,11 +74,21 @@ void renderAll (std::vector<double>& table)
     auto worker = [&]
     {
         ResponseRenderer renderers[numFamilies] { ResponseRenderer (familyRatesHz[0]), ResponseRenderer (familyRatesHz[1]) };
-        for (int r = next++; r < numResponses; r = next++)
-            renderers[familyOf (r)].render (MikedCabinetModel (placementOf (r)), table.data() + (size_t) r * taps);
+        for (int set = next++; set < numSets; set = next++)
+        {
+            // The six placements of a set are blended with one another, so they are rendered together.
+            std::vector<MikedCabinetModel> models;
+            std::vector<double*> outs;
+            for (int r = set * responsesPerSet; r < (set + 1) * responsesPerSet; ++r)
+            {
+                models.emplace_back (placementOf (r));
+                outs.push_back (table.data() + (size_t) r * taps);
+            }
+            renderers[familyOf (set * responsesPerSet)].renderAligned (models, outs);
+        }
     };
 
-    // Each response is rendered alone, so the number of workers does not change the result.
+    // Each set is rendered alone, so the number of workers does not change the result.
     const int workers = (int) std::clamp (std::thread::hardware_concurrency(), 1u, 8u);
     std::vector<std::thread> threads;
     for (int i = 1; i < workers; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConeBreakUp.h"
 #include "MagnitudeSection.h"
 
 #include <cstdint>
@@ -19,9 +20,11 @@ struct MicPlacement
 
 // The physical description of one miked cabinet, independent of sample rate:
 // the magnitude of the speaker in its box, through its grille, as the
-// microphone hears it at its place; the sound's arrival time; the few early
-// reflections (the second cone of a 2 x 12, the room's floor and walls); and
-// the level and decay of the diffuse room tail.
+// microphone hears it at its place; the sound's arrival time, the same for
+// every placement of one cabinet and microphone so that placements blend
+// without combing; the few early arrivals after it (the wave from an open
+// back, the baffle's edge, the second cone of a 2 x 12, the room's floor and
+// walls); and the level and decay of the diffuse room tail.
 class MikedCabinetModel
 {
 public:
@@ -36,7 +39,8 @@ public:
 
     double magnitudeSquared (double hz) const noexcept;
 
-    // Where the direct sound's peak is placed in the response.
+    // The time on which the direct sounds' peaks of placements rendered
+    // together are centred.
     double peakSeconds() const noexcept { return arrivalSeconds; }
 
     const std::vector<Reflection>& reflections() const noexcept { return echoes; }
@@ -54,6 +58,14 @@ public:
 
 private:
     std::vector<MagnitudeSection> sections;
+    ConeBreakUp breakUp;
+    // A directional microphone near a source lifts the bass by 1 + (fp / f)^2,
+    // fp = gradient share × c / (2 pi × distance from the source).
+    double proximityHz = 0.0;
+    // Heard off its axis, a cone beams its top away: power (1 + (f / fb)^2)^-1.5,
+    // the smoothed envelope of a piston's directivity, fb falling with its
+    // radius; 0 on the axis.
+    double beamingHz = 0.0;
     std::vector<Reflection> echoes;
     double arrivalSeconds = 0.0;
     double tailStart = 0.0;

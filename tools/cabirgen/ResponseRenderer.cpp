@@ -16,7 +16,7 @@ constexpr int fftLength = 4 * ResponseRenderer::taps;
 
 // The designed magnitude is floored this far below its maximum (where the
 // low cut heads for zero at DC) so its logarithm stays finite.
-constexpr double magnitudeFloorDb = -110.0;
+constexpr double magnitudeFloorDb = -160.0;
 
 // The tail is a dense train of band-limited clicks at random times: windowed
 // sinc pulses of unit height, so that its samples at any rate describe the same
@@ -46,12 +46,13 @@ double click (double seconds) noexcept
 }
 
 ResponseRenderer::ResponseRenderer (double sampleRate)
-    : rate (sampleRate), fft (fftLength), direct (fftLength), room (fftLength), work (fftLength)
+    : rate (sampleRate), fft (fftLength), room (fftLength), work (fftLength)
 {
 }
 
-double ResponseRenderer::designMinimumPhase (const MikedCabinetModel& model)
+double ResponseRenderer::designMinimumPhase (const MikedCabinetModel& model, std::vector<std::complex<double>>& direct)
 {
+    direct.resize (fftLength);
     const int n = fftLength;
     const int half = n / 2;
 
@@ -120,15 +121,30 @@ void ResponseRenderer::writeTail (const MikedCabinetModel& model, double startSe
     }
 }
 
-void ResponseRenderer::render (const MikedCabinetModel& model, double* out)
+void ResponseRenderer::renderAligned (const std::vector<MikedCabinetModel>& models, const std::vector<double*>& outs)
 {
-    const double delaySeconds = model.peakSeconds() - designMinimumPhase (model);
+    directs.resize (models.size());
+    double earliest = 1.0, latest = 0.0;
+    for (size_t i = 0; i < models.size(); ++i)
+    {
+        const double peak = designMinimumPhase (models[i], directs[i]);
+        earliest = std::min (earliest, peak);
+        latest = std::max (latest, peak);
+    }
 
+    const double delaySeconds = models.front().peakSeconds() - 0.5 * (earliest + latest);
+    for (size_t i = 0; i < models.size(); ++i)
+        render (models[i], directs[i], delaySeconds, outs[i]);
+}
+
+void ResponseRenderer::render (const MikedCabinetModel& model, const std::vector<std::complex<double>>& direct,
+                               double delaySeconds, double* out)
+{
     writeTail (model, delaySeconds + MikedCabinetModel::tailOnsetSeconds);
     fft.forward (work.data());
 
-    // The direct sound delayed so that its peak lands at the arrival time, the
-    // reflections after it, the tail that loses its top end to the room.
+    // The direct sound delayed, the reflections after it, the tail that loses
+    // its top end to the room.
     const int n = fftLength;
     for (int k = 0; k <= n / 2; ++k)
     {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "editor/OrvaneSaffrelOverwriteComponent.h"
+
+// The save browser's overwrite question: OK also closes the browser beneath it.
+class OrvaneSaffrelOverwriteComponent2 : public OrvaneSaffrelOverwriteComponent
+{
+public:
+    using OrvaneSaffrelOverwriteComponent::OrvaneSaffrelOverwriteComponent;
+
+    void okClicked() override;
+};

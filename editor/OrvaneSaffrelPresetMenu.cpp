@@ -1,0 +1,78 @@
+#include "editor/OrvaneSaffrelPresetMenu.h"
+
+#include "editor/FolderMenuPaths.h"
+#include "processor/CorvantaSaffrelAudioProcessor.h"
+
+OrvaneSaffrelPresetMenu::OrvaneSaffrelPresetMenu (const juce::String& name)
+    : OrvaneOptionMenuTree (name)
+{
+    setRootFolder (CorvantaSaffrelAudioProcessor::getPresetFolder().getFullPathName());
+    setWildcard ("*.csp");
+}
+
+void OrvaneSaffrelPresetMenu::setCurrentFile (const juce::String& relativePath)
+{
+    modified = false;
+    if (! showCurrentFile (relativePath))
+        markModified();
+}
+
+void OrvaneSaffrelPresetMenu::handlePick (int id)
+{
+    if (takePick (id))
+        modified = false;
+}
+
+void OrvaneSaffrelPresetMenu::markModified()
+{
+    if (modified)
+        return;
+    setText (getText() + "*", juce::dontSendNotification);
+    modified = true;
+}
+
+juce::String OrvaneSaffrelPresetMenu::presetPath (const juce::String& nameOrPath) const
+{
+    const auto name = FolderMenuPaths::withNativeSeparators (nameOrPath);
+    return rootFolder.isNotEmpty() && ! name.contains (rootFolder) ? FolderMenuPaths::join (rootFolder, name) : name;
+}
+
+PresetLoadResult OrvaneSaffrelPresetMenu::loadFile (CorvantaSaffrelAudioProcessor* processor, const juce::String& nameOrPath)
+{
+    const auto file = FolderMenuPaths::fileForPath (presetPath (nameOrPath));
+    if (processor == nullptr || ! file.existsAsFile())
+        return PresetLoadResult::notPatch;
+    return processor->loadPresetFile (file.getFullPathName());
+}
+
+void OrvaneSaffrelPresetMenu::checkModified (CorvantaSaffrelAudioProcessor* processor)
+{
+    const auto file = FolderMenuPaths::fileForPath (FolderMenuPaths::join (rootFolder, currentItem));
+    if (processor == nullptr || ! file.existsAsFile())
+        return;
+
+    parsedDocument = juce::XmlDocument (file).getDocumentElement();
+
+    // An older binary preset is asked about first; it never parses as XML.
+    const auto path = file.getFullPathName();
+    if (processor->isLegacyPresetFileDifferent (path) || processor->isXmlPresetDifferent (std::move (parsedDocument)))
+        markModified();
+}
+
+void OrvaneSaffrelPresetMenu::saveFile (CorvantaSaffrelAudioProcessor* processor, const juce::String& nameOrPath)
+{
+    if (processor == nullptr)
+        return;
+
+    const auto name = FolderMenuPaths::withNativeSeparators (nameOrPath);
+    const auto path = presetPath (name);
+    const auto file = FolderMenuPaths::fileForPath (path);
+
+    // JUCE's safe write replaces its target by moving a temporary file onto it,
+    // which here would delete an empty folder of that name: a folder is left alone.
+    if (! file.isDirectory())
+        processor->savePresetFile (file);
+
+    // A name that was joined to the root is relative already.
+    setCurrentFile (path == name ? FolderMenuPaths::relativeTo (rootFolder, name) : name);
+}

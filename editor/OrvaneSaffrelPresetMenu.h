@@ -1,0 +1,48 @@
+#pragma once
+
+#include "editor/OrvaneOptionMenuTree.h"
+#include "processor/PresetLoadResult.h"
+
+#include <memory>
+
+class CorvantaSaffrelAudioProcessor;
+
+// The preset selector over the processor's preset folder ("*.csp" files).
+// A "*" behind the name marks settings that no longer match the preset file;
+// the file operations go through the processor, which may be null (then they
+// do nothing).
+class OrvaneSaffrelPresetMenu : public OrvaneOptionMenuTree
+{
+public:
+    explicit OrvaneSaffrelPresetMenu (const juce::String& name);
+
+    // A name outside the tree shows with "*" and counts as modified.
+    void setCurrentFile (const juce::String& relativePath) override;
+    // A pick also clears the mark.
+    void handlePick (int id) override;
+
+    // Adds the "*" once.
+    virtual void markModified();
+    // Marks the name when the live settings differ from the current preset file.
+    virtual void checkModified (CorvantaSaffrelAudioProcessor* processor);
+    // Loads an existing preset file: a name relative to the root, or a path that
+    // contains the root. notPatch when nothing was loaded.
+    virtual PresetLoadResult loadFile (CorvantaSaffrelAudioProcessor* processor, const juce::String& nameOrPath);
+    // Writes the current settings as a preset file, creating missing folders,
+    // and makes it current, written or not.
+    virtual void saveFile (CorvantaSaffrelAudioProcessor* processor, const juce::String& nameOrPath);
+    // The flag only; the text stays.
+    virtual void setModified (bool isModified) { modified = isModified; }
+
+    bool isModified() const noexcept { return modified; }
+
+private:
+    // The root joined with a name that does not contain the root, else the name.
+    juce::String presetPath (const juce::String& nameOrPath) const;
+
+    bool modified = false;
+    // The file last parsed by checkModified, until the processor takes it.
+    std::unique_ptr<juce::XmlElement> parsedDocument;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneSaffrelPresetMenu)
+};

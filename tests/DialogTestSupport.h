@@ -1,0 +1,98 @@
+#pragma once
+
+#include "tests/EditorTestSupport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// Helpers of the dialog and browser tests, which run headless: components are
+// not on the desktop, and asynchronous clicks and timers are delivered by
+// running the message loop.
+namespace dialogtest
+{
+// The descendant of `parent` whose component name is `name`, searched depth first.
+inline juce::Component* findChild (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getName() == name)
+            return child;
+        if (auto* found = findChild (*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+template <typename Type>
+Type& child (juce::Component& parent, const juce::String& name)
+{
+    auto* found = dynamic_cast<Type*> (findChild (parent, name));
+    if (found == nullptr)
+        throw std::runtime_error (("no child " + name).toStdString());
+    return *found;
+}
+
+inline juce::Button& button (juce::Component& parent, const juce::String& name)
+{
+    return child<juce::Button> (parent, name);
+}
+
+// Runs the message loop until `done` holds or `timeoutMs` has passed; returns `done`.
+inline bool runUntil (const std::function<bool()>& done, int timeoutMs = 2000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        editortest::runMessageLoop (5);
+    }
+    return true;
+}
+
+inline void runFor (int ms)
+{
+    editortest::runMessageLoop (ms);
+}
+
+// Clicks through the framework's asynchronous path, as Return and Escape do.
+inline void click (juce::Button& b)
+{
+    b.triggerClick();
+    runFor (20);
+}
+
+inline int modalCount()
+{
+    return juce::Component::getNumCurrentlyModalComponents();
+}
+
+// Every test starts and ends with nothing modal.
+class DialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { clearModalStack(); }
+    void TearDown() override { clearModalStack(); }
+
+    static void clearModalStack()
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        runFor (10);
+    }
+};
+
+// True when every pixel of `area` in `a` equals the same pixel of `b`.
+inline bool samePixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+                return false;
+    return true;
+}
+}
