@@ -23,35 +23,6 @@ using Editor = CorvantaSaffrelAudioProcessorEditor;
 
 namespace
 {
-// The child of that name nearest to the window: the browsers have children
-// named like the window's own (their "alert_").
-juce::Component* nearestChild (juce::Component& root, const juce::String& name)
-{
-    std::vector<juce::Component*> level { &root };
-    while (! level.empty())
-    {
-        std::vector<juce::Component*> next;
-        for (auto* c : level)
-            for (auto* child : c->getChildren())
-            {
-                if (child->getName() == name)
-                    return child;
-                next.push_back (child);
-            }
-        level = std::move (next);
-    }
-    return nullptr;
-}
-
-template <typename T>
-T& windowChild (juce::Component& window, const juce::String& name)
-{
-    auto* found = dynamic_cast<T*> (nearestChild (window, name));
-    if (found == nullptr)
-        throw std::runtime_error (("no child " + name).toStdString());
-    return *found;
-}
-
 void closeEditor (juce::AudioProcessor& processor, std::unique_ptr<CorvantaSaffrelAudioProcessorEditor>& window)
 {
     if (window != nullptr)
@@ -112,7 +83,7 @@ protected:
     void close() { closeEditor (*processor, editor); }
 
     template <typename T>
-    T& get (const juce::String& name) { return windowChild<T> (*editor, name); }
+    T& get (const juce::String& name) { return child<T> (*editor, name); }
 
     // One refresh, as the timer would run it.
     void tick() { editor->timerCallback(); }
@@ -244,10 +215,10 @@ TEST_F (EditorWindow, EveryChildAtItsPlaceInItsParentAndInCreationOrder)
     for (const auto& row : expectedLayout)
     {
         SCOPED_TRACE (row.name);
-        auto* c = nearestChild (window, row.name);
+        auto* c = findChild (window, row.name);
         ASSERT_NE (c, nullptr);
         const juce::String parentName (row.parent);
-        EXPECT_EQ (c->getParentComponent(), parentName.isEmpty() ? &window : nearestChild (window, parentName));
+        EXPECT_EQ (c->getParentComponent(), parentName.isEmpty() ? &window : findChild (window, parentName));
         EXPECT_EQ (c->getBounds(), juce::Rectangle<int> (row.x, row.y, row.w, row.h));
         EXPECT_EQ (c->isVisible(), row.visible);
     }
@@ -255,7 +226,7 @@ TEST_F (EditorWindow, EveryChildAtItsPlaceInItsParentAndInCreationOrder)
     for (const auto& [parentName, names] : expectedOrder)
     {
         SCOPED_TRACE (parentName);
-        auto& parent = parentName.isEmpty() ? static_cast<juce::Component&> (window) : *nearestChild (window, parentName);
+        auto& parent = parentName.isEmpty() ? static_cast<juce::Component&> (window) : *findChild (window, parentName);
         std::vector<juce::String> actual;
         for (auto* c : parent.getChildren())
             actual.push_back (c->getName());
@@ -725,7 +696,7 @@ TEST_F (EditorWindow, WindowsOfSeveralProcessorsOpenAtOnceAndCloseInAnyOrder)
     EXPECT_EQ (other->createEditorIfNeeded(), second.get()) << "one window per processor";
     runFor (3 * Editor::refreshIntervalMs);
 
-    windowChild<juce::Slider> (*second, "ampGainKnob_").setValue (0.66, juce::sendNotificationSync);
+    child<juce::Slider> (*second, "ampGainKnob_").setValue (0.66, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (other->getParameter (ParamIndex::ampGain), 0.66f);
     EXPECT_NE (parameter (ParamIndex::ampGain), 0.66f);
 
@@ -733,7 +704,7 @@ TEST_F (EditorWindow, WindowsOfSeveralProcessorsOpenAtOnceAndCloseInAnyOrder)
     runFor (3 * Editor::refreshIntervalMs);
     other->setParameter (ParamIndex::ampLow, 0.01f);
     runFor (3 * Editor::refreshIntervalMs);
-    EXPECT_NEAR (windowChild<juce::Slider> (*second, "ampLowKnob_").getValue(), 0.01, 1e-6);
+    EXPECT_NEAR (child<juce::Slider> (*second, "ampLowKnob_").getValue(), 0.01, 1e-6);
 
     for (int i = 0; i < 5; ++i)
     {
