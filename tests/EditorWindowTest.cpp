@@ -1,6 +1,7 @@
 #include "editor/ComboBoxCustom.h"
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 #include "editor/OrvaneAlertComponent.h"
+#include "editor/OrvaneImage.h"
 #include "editor/OrvaneIrMenu.h"
 #include "editor/OrvaneMicSlider.h"
 #include "editor/OrvaneSaffrelOverwriteComponent.h"
@@ -620,6 +621,54 @@ TEST_F (EditorWindow, PickingAPresetLoadsItAndClearsTheMark)
     EXPECT_EQ (processor->getPresetName(), "B.csp");
     tick();
     EXPECT_EQ (menu.getText(), "B");
+
+    // A pick from the pop-up: a preset made by a newer version is applied and reported.
+    setParameter (ParamIndex::ampGain, 0.9f);
+    const auto newer = folder.getChildFile ("C.csp");
+    ASSERT_TRUE (processor->savePresetFile (newer));
+    ASSERT_TRUE (newer.replaceWithText (newer.loadFileAsString().replace ("presetVersion=\"2.0\"", "presetVersion=\"2.1\"")));
+    setParameter (ParamIndex::ampGain, 0.2f);
+    tick();
+    processor->getChangeFlags().clear();
+    log.clear();
+    menu.rebuildMenu();
+    menu.handlePick (3);   // A, B, C in the root folder
+    EXPECT_EQ (processor->getPresetName(), "C.csp");
+    EXPECT_FLOAT_EQ (parameter (ParamIndex::ampGain), 0.9f);
+    EXPECT_EQ (log.displayUpdates, 1);
+    auto& flags = processor->getChangeFlags();
+    EXPECT_TRUE (flags.programLoaded.load() && flags.cab1Changed.load() && flags.mic2Changed.load() && flags.cabIrTypeChanged.load());
+    auto& alert = get<OrvaneAlertComponent> ("alert_");
+    EXPECT_TRUE (alert.isVisible());
+    EXPECT_EQ (alert.getMessage(), "\"C.csp\"\nwas made using a newer version of Corvanta Saffrel.\n"
+                                   "To use this preset correctly, please install the newest version from: https://orvane.invalid/downloads");
+    tick();
+    EXPECT_EQ (menu.getText(), "C");
+}
+
+TEST_F (EditorWindow, MeterAndClipLightFollowTheAudio)
+{
+    open();
+    auto& meter = get<OrvaneImage> ("inputMeter_");
+    EXPECT_EQ (meter.getCurrentFrame(), 0) << "silence";
+
+    processor->setRateAndBufferSizeDetails (48000.0, 512);
+    processor->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, 0.9f * (float) std::sin (0.05 * (block * 512 + i)));
+        processor->processBlock (buffer, midi);
+    }
+    tick();
+    const double level = processor->getInputMeterLevel();
+    ASSERT_GT (level, 0.0);
+    EXPECT_EQ (meter.getCurrentFrame(), (int) std::ceil (9.0 * level));
+    EXPECT_EQ (get<OrvaneImage> ("outputClipLed_").getCurrentFrame(), (int) std::ceil ((double) processor->getClipLedLevel()));
+    processor->releaseResources();
 }
 
 TEST_F (EditorWindow, FileMenuItemsOpenTheirDialogs)
