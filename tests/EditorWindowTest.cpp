@@ -763,3 +763,28 @@ TEST_F (EditorWindow, WindowsOfSeveralProcessorsOpenAtOnceAndCloseInAnyOrder)
     closeEditor (*other, second);
     EXPECT_EQ (other->getActiveEditor(), nullptr);
 }
+
+TEST_F (EditorWindow, RunningPluginShowsALitPowerButton)
+{
+    // "bypass" 1 is running: the switch is on and its picture the brighter one.
+    open();
+    auto& power = get<juce::Button> ("bypassButton_");
+    const auto brightness = [] (const juce::Image& image)
+    {
+        double sum = 0.0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                sum += c.getAlpha() / 255.0 * (c.getRed() + c.getGreen() + c.getBlue());
+            }
+        return sum;
+    };
+    ASSERT_TRUE (power.getToggleState());
+    const auto running = brightness (editortest::render (power));
+    click (power);
+    EXPECT_EQ (parameter (ParamIndex::bypass), 0.0f);
+    EXPECT_FALSE (power.getToggleState());
+    const auto passing = brightness (editortest::render (power));
+    EXPECT_GT (running, 1.3 * passing);
+}
