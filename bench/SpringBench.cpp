@@ -62,3 +62,36 @@ static void BM_SpringStereo (benchmark::State& state)
     runStereo (state, *s);
 }
 BENCHMARK (BM_SpringStereo)->Arg (44100)->Arg (96000)->Arg (192000);
+
+// The spring alone by path (0 plain, 1 SSE2 lanes, 2 the fastest lanes), rate,
+// channels and block length, in ns per frame.
+static void BM_SpringPath (benchmark::State& state)
+{
+    const auto path = static_cast<Spring::Path> (state.range (0));
+    const bool stereo = state.range (2) == 2;
+    const auto block = (std::size_t) state.range (3);
+
+    auto s = std::make_unique<Spring> (path);
+    s->setSampleRate ((float) state.range (1));
+    s->reset();
+    s->setOn (1.0f);
+    s->setMix (0.4f);
+
+    std::vector<float> left (block), right (block);
+    fillSignal (left, right);
+    for (auto _ : state)
+    {
+        if (stereo)
+            s->processStereo (left.data(), right.data(), (int) block);
+        else
+            s->processMono (left.data(), (int) block);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/frame"] = benchmark::Counter ((double) state.iterations() * (double) block,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_SpringPath)
+    ->ArgNames ({ "path", "rate", "ch", "block" })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 44100, 48000, 96000 }, { 2, 1 }, { 64, 512 } });

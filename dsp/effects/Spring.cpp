@@ -2,7 +2,14 @@
 
 #include "dsp/filters/SampleRateBands.h"
 
+#include <algorithm>
 #include <cstddef>
+
+Spring::Spring (Path path) noexcept
+    : vectorised (path != Path::scalar),
+      lanes (path == Path::fastest)
+{
+}
 
 void Spring::setSampleRate (float rate)
 {
@@ -47,6 +54,8 @@ void Spring::setSampleRate (float rate)
     equaliser.updateCoefficients();
     equaliser.setBandwidth (equaliserBandwidthHz);
     equaliser.updateCoefficients();
+
+    lanes.configure (dispersion1, dispersion2, lowpass);
 }
 
 void Spring::reset()
@@ -60,6 +69,7 @@ void Spring::reset()
     dispersion2.reset();
     equaliser.reset();
     lowpass.reset();
+    lanes.reset();
 }
 
 void Spring::snapMix() noexcept
@@ -115,6 +125,12 @@ void Spring::processStereo (float* left, float* right, int numSamples)
 
     startMixGlide();
 
+    if (vectorised)
+    {
+        processStereoLanes (left, right, numSamples);
+        return;
+    }
+
     for (int s = 0; s < numSamples; ++s)
     {
         const int i = writeIndex;
@@ -150,6 +166,12 @@ void Spring::processMono (float* samples, int numSamples)
 
     startMixGlide();
 
+    if (vectorised)
+    {
+        processMonoLanes (samples, numSamples);
+        return;
+    }
+
     for (int s = 0; s < numSamples; ++s)
     {
         const int i = writeIndex;
@@ -166,5 +188,65 @@ void Spring::processMono (float* samples, int numSamples)
 
         samples[s] = static_cast<float> (wet) * nextMix() + samples[s];
         writeIndex = (writeIndex + 1) & lineMask;
+    }
+}
+
+void Spring::processStereoLanes (float* left, float* right, int numSamples) noexcept
+{
+    constexpr int stride = SpringLanes::numLanes;
+    const auto g1 = static_cast<double> (tapGain1), g2 = static_cast<double> (tapGain2);
+    double wet[2 * SpringLanes::maxChunkSamples];
+
+    for (int start = 0; start < numSamples; start += lanes.getChunkLength())
+    {
+        const int n = std::min (lanes.getChunkLength(), numSamples - start);
+        double* in = lanes.inputs();
+        for (int s = 0; s < n; ++s)
+        {
+            const int i = writeIndex;
+            const auto tap = [i] (int delay) { return (std::size_t) ((i - delay) & lineMask); };
+            inputLineLeft[(std::size_t) i] = static_cast<double> (left[start + s]);
+            inputLineRight[(std::size_t) i] = static_cast<double> (right[start + s]);
+            in[stride * s] = g1 * inputLineLeft[tap (tapDelay1)];
+            in[stride * s + 1] = g1 * inputLineRight[tap (tapDelay1)];
+            in[stride * s + 2] = g2 * inputLineLeft[tap (tapDelay2)];
+            in[stride * s + 3] = g2 * inputLineRight[tap (tapDelay2)];
+            writeIndex = (writeIndex + 1) & lineMask;
+        }
+
+        lanes.processStereo (n, equaliser, wet);
+
+        for (int s = 0; s < n; ++s)
+        {
+            const float m = nextMix();
+            left[start + s] = static_cast<float> (wet[2 * s]) * m + left[start + s];
+            right[start + s] = static_cast<float> (wet[2 * s + 1]) * m + right[start + s];
+        }
+    }
+}
+
+void Spring::processMonoLanes (float* samples, int numSamples) noexcept
+{
+    constexpr int stride = SpringLanes::numLanes;
+    const auto g1 = static_cast<double> (tapGain1), g2 = static_cast<double> (tapGain2);
+    double wet[SpringLanes::maxChunkSamples];
+
+    for (int start = 0; start < numSamples; start += lanes.getChunkLength())
+    {
+        const int n = std::min (lanes.getChunkLength(), numSamples - start);
+        double* in = lanes.inputs();
+        for (int s = 0; s < n; ++s)
+        {
+            const int i = writeIndex;
+            inputLineLeft[(std::size_t) i] = static_cast<double> (samples[start + s]);
+            in[stride * s] = g1 * inputLineLeft[(std::size_t) ((i - tapDelay1) & lineMask)];
+            in[stride * s + 2] = g2 * inputLineLeft[(std::size_t) ((i - tapDelay2) & lineMask)];
+            writeIndex = (writeIndex + 1) & lineMask;
+        }
+
+        lanes.processMono (n, equaliser, wet);
+
+        for (int s = 0; s < n; ++s)
+            samples[start + s] = static_cast<float> (wet[s]) * nextMix() + samples[start + s];
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/amps/ModuleBase.h"
+#include "dsp/effects/SpringLanes.h"
 #include "dsp/effects/spring/SpringLowpassFilter.h"
 #include "dsp/effects/spring/TrellEq.h"
 #include "dsp/effects/spring/TrellLowDS.h"
@@ -11,9 +12,19 @@
 // stages; their average is shaped by the resonant equaliser and a steep
 // low-pass and added to the dry signal with a gliding mix. The mix glide is
 // single precision; everything else runs in double.
+//
+// The stages normally run as lanes of a vector (`SpringLanes`); the plain
+// per-sample path gives the same output to the bit and is kept as its reference.
 class Spring : public ModuleBase
 {
 public:
+    enum class Path
+    {
+        scalar,       // the stages one sample and one channel at a time
+        sse2,         // lanes, two doubles to a vector
+        fastest       // lanes, four doubles to a vector where the processor has AVX2
+    };
+
     static constexpr int lineLength = 16384;
     static constexpr float dispersionFrequencyHz = 5500.0f;
     static constexpr float tapDelay1Seconds = 0.035833f;
@@ -32,7 +43,7 @@ public:
     static constexpr float equaliserResonanceHz = 10.0f;
     static constexpr float equaliserBandwidthHz = 2250.0f;
 
-    Spring() = default;
+    explicit Spring (Path path = Path::fastest) noexcept;
 
     void setSampleRate (float rate) override;
     void reset() override;
@@ -59,6 +70,8 @@ public:
     const TrellLowDS& getDispersion1() const noexcept { return dispersion1; }
     const TrellLowDS& getDispersion2() const noexcept { return dispersion2; }
     const TrellEq& getEqualiser() const noexcept { return equaliser; }
+    bool usesLanes() const noexcept { return vectorised; }
+    bool usesAvx2() const noexcept { return vectorised && lanes.usesAvx2(); }
 
 private:
     static constexpr int lineMask = lineLength - 1;
@@ -67,6 +80,8 @@ private:
     void snapMix() noexcept;
     void startMixGlide() noexcept;
     float nextMix() noexcept;
+    void processStereoLanes (float* left, float* right, int numSamples) noexcept;
+    void processMonoLanes (float* samples, int numSamples) noexcept;
 
     bool mixNotZero = false;
     bool active = false;
@@ -84,4 +99,6 @@ private:
     int writeIndex = 0;
     TrellEq equaliser;
     SpringLowpassFilter lowpass;
+    bool vectorised = true;
+    SpringLanes lanes;
 };

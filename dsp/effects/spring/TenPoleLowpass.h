@@ -45,6 +45,31 @@ public:
     // b0..b5, a0 = 1, a1..a10 (the a are added).
     const double* getCoefficients() const noexcept { return *coefficients; }
 
+    // One sample through coefficient set c on a history of plain doubles or of
+    // vectors of independent lanes: x holds the last 11 inputs, y the last 10
+    // outputs, newest first. Inlined everywhere so that vector builds keep
+    // their own instruction set.
+    template <typename Sample>
+    [[gnu::always_inline]] static Sample step (const double* c, Sample* x, Sample* y, Sample input) noexcept
+    {
+        for (int k = 10; k > 0; --k)
+            x[k] = x[k - 1];
+        x[0] = input;
+
+        Sample out = c[0] * (x[0] + x[10]) + c[1] * (x[1] + x[9]) + c[2] * (x[2] + x[8])
+                   + c[3] * (x[3] + x[7]) + c[4] * (x[4] + x[6]) + c[5] * x[5];
+        for (int k = 0; k < 10; ++k)
+            out += c[7 + k] * y[k];
+
+        // Flushes denormal tails to zero.
+        out = (out + 1.0e-20) - 1.0e-20;
+
+        for (int k = 9; k > 0; --k)
+            y[k] = y[k - 1];
+        y[0] = out;
+        return out;
+    }
+
 protected:
     explicit TenPoleLowpass (const CoefficientTable& tableToUse) noexcept
         : table (tableToUse), coefficients (&tableToUse[rateBand (defaultSampleRateHz)]) {}
@@ -58,24 +83,7 @@ private:
 
     double filter (double input, History& h) const noexcept
     {
-        const double* c = *coefficients;
-        for (int k = 10; k > 0; --k)
-            h.x[(std::size_t) k] = h.x[(std::size_t) k - 1];
-        h.x[0] = input;
-
-        const auto& x = h.x;
-        double out = c[0] * (x[0] + x[10]) + c[1] * (x[1] + x[9]) + c[2] * (x[2] + x[8])
-                   + c[3] * (x[3] + x[7]) + c[4] * (x[4] + x[6]) + c[5] * x[5];
-        for (int k = 0; k < 10; ++k)
-            out += c[7 + k] * h.y[(std::size_t) k];
-
-        // Flushes denormal tails to zero.
-        out = (out + 1.0e-20) - 1.0e-20;
-
-        for (int k = 9; k > 0; --k)
-            h.y[(std::size_t) k] = h.y[(std::size_t) k - 1];
-        h.y[0] = out;
-        return out;
+        return step (*coefficients, h.x.data(), h.y.data(), input);
     }
 
     const CoefficientTable& table;

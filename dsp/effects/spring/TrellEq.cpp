@@ -11,8 +11,7 @@ void TrellEq::setSampleRate (float rate)
 
 void TrellEq::reset()
 {
-    left = {};
-    right = {};
+    state = {};
     index = 0;
 }
 
@@ -46,39 +45,14 @@ void TrellEq::updateCoefficients() noexcept
     onePoleGain = static_cast<double> (1.0f - e);
 }
 
-double TrellEq::filter (double input, Channel& c) noexcept
-{
-    if (onePoleMode)
-    {
-        c.onePoleState = onePoleGain * input - onePolePole * c.onePoleState;
-        return c.onePoleState;
-    }
-
-    const int n = index;
-    const int j = (n - integerDelay + 1) & lineMask;
-    const double p = allpassCoefficient;
-
-    // The sections read their histories before this sample is stored.
-    c.u[(std::size_t) n] = c.sections[0].run (c.x[(std::size_t) j], p);
-    const double x2 = c.sections[1].run (c.u[(std::size_t) j], p);
-    c.v[(std::size_t) n] = c.sections[2].run (c.y[(std::size_t) j], p);
-    const double y2 = c.sections[3].run (c.v[(std::size_t) j], p);
-
-    c.x[(std::size_t) n] = input;
-    const double out = inputGain * (input - x2) - feedback1 * c.v[(std::size_t) n] - feedback2 * y2;
-    c.y[(std::size_t) n] = out;
-    return out;
-}
-
 void TrellEq::process (double* sample)
 {
-    *sample = filter (*sample, left);
-    index = (index + 1) & lineMask;
+    *sample = processLanes (*sample);
 }
 
 void TrellEq::processStereo (double* l, double* r) noexcept
 {
-    *l = filter (*l, left);
-    *r = filter (*r, right);
+    *l = filter (*l, 0);
+    *r = filter (*r, 1);
     index = (index + 1) & lineMask;
 }

@@ -35,6 +35,17 @@ public:
     double getPole() const noexcept { return pole; }
     double getGain() const noexcept { return gain; }
 
+    // One sample on a state of plain doubles or of vectors of lanes.
+    template <typename Sample>
+    [[gnu::always_inline]] static Sample step (double g, double p, Sample& previousInput, Sample& previousOutput,
+                                               Sample x) noexcept
+    {
+        const Sample y = g * x - g * previousInput + p * previousOutput;
+        previousInput = x;
+        previousOutput = y;
+        return y;
+    }
+
 private:
     struct State
     {
@@ -44,10 +55,7 @@ private:
 
     double filter (double x, State& s) const noexcept
     {
-        const double y = gain * x - gain * s.previousInput + pole * s.previousOutput;
-        s.previousInput = x;
-        s.previousOutput = y;
-        return y;
+        return step (gain, pole, s.previousInput, s.previousOutput, x);
     }
 
     float frequency = defaultFrequencyHz;

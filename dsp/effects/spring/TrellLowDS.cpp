@@ -91,44 +91,22 @@ void TrellLowDS::recomputeDelays (float seconds) noexcept
 
 inline double TrellLowDS::preDecimation (double x, const Channel& c) const noexcept
 {
-    return (x - feedback * c.delayed) * static_cast<double> (decimation);
+    return preDecimate (x, c.delayed, feedback, decimation);
 }
 
 inline double TrellLowDS::cascade (double v, Channel& c) const noexcept
 {
-    const double a = allpassCoefficient;
     const int sections = 2 * numStages;
     double* w1 = c.allpassStates.data();
     for (int s = 0; s < sections; ++s)
-    {
-        const double w = v - a * w1[s];
-        v = a * w + w1[s];
-        w1[s] = w;
-    }
+        allpassSection (v, w1[s], allpassCoefficient);
     return v;
 }
 
 inline void TrellLowDS::loop (double y, Channel& c) noexcept
 {
-    auto& line = c.loopLine;
-    const int w = loopWriteIndex;
-    const auto at = [w] (int back) { return (std::size_t) ((w - back) & lineMask); };
-
-    line[at (0)] = y;
-    line[at (innerDelay0 + innerDelay2)] += innerTapGain1 * line[at (innerDelay0)];
-    line[at (innerDelay0 + innerDelay2 + innerDelay1)] += innerTapGain2 * line[at (innerDelay0 + innerDelay2)];
-
-    const int r = random.next();
-    const float n = (2.0f * 3.0f * 10923.0f * (static_cast<float> (r) / 32768.0f) - 3.0f * 10922.0f) / 32767.0f;
-    c.noise = (1.0 - noiseSmoothing) * static_cast<double> (n) + noiseSmoothing * c.noise;
-    const double m = std::clamp (c.noise, -1.0, 1.0);
-
-    const double tau = static_cast<double> (loopDelay + modulationDepth) + static_cast<double> (modulationDepth) * m;
-    const double whole = std::floor (tau);
-    const int k = static_cast<int> (whole);
-    const double f = tau - whole;
-    const double near = line[at (k)];
-    c.delayed = near + f * (line[at (k + 1)] - near);
+    c.loopLine[(std::size_t) loopWriteIndex] = y;
+    c.delayed = runLoop (c.loopLine.data(), 1, loopWriteIndex, getLoopTaps(), random, c.noise);
 }
 
 void TrellLowDS::process (double* sample)

@@ -4,9 +4,12 @@
 #include "dsp/effects/spring/TrellHP.h"
 #include "dsp/filters/CommonBase.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // One dispersion stage of the spring: a long chain of first-order allpasses run
 // at a decimated rate (which keeps its cost the same at every sample rate)
@@ -48,6 +51,92 @@ public:
         return 16;
     }
 
+    // Plain linear congruential source of uniform integers 0..32767.
+    struct RandomSource
+    {
+        std::uint32_t state = randomSeed;
+
+        int next() noexcept
+        {
+            state = state * 1103515245u + 12345u;
+            return static_cast<int> ((state >> 16) & 0x7fffu);
+        }
+    };
+
+    // The feedback loop's positions and gains, shared by both channels.
+    struct LoopTaps
+    {
+        int innerDelay0, innerDelay1, innerDelay2, loopDelay, modulationDepth;
+        double innerTapGain1, innerTapGain2, noiseSmoothing;
+    };
+
+    // The steps of one channel, on plain doubles or on vectors of lanes; inlined
+    // everywhere so that vector builds keep their own instruction set.
+    template <typename Sample>
+    [[gnu::always_inline]] static Sample preDecimate (Sample x, Sample delayed, double feedbackGain, int factor) noexcept
+    {
+        return (x - feedbackGain * delayed) * static_cast<double> (factor);
+    }
+
+    template <typename Sample>
+    [[gnu::always_inline]] static void allpassSection (Sample& v, Sample& state, double a) noexcept
+    {
+        const Sample w = v - a * state;
+        v = a * w + state;
+        state = w;
+    }
+
+    // With the newest sample already in the line: adds the two inner taps, draws
+    // the modulation noise and returns the modulated read. The line holds
+    // `stride` channels side by side; Sample is one channel (a double) or a vector
+    // of channels from the first on, each with its own draw, in channel order.
+    template <typename Sample>
+    [[gnu::always_inline]] static Sample runLoop (double* line, int stride, int w, const LoopTaps& t,
+                                                  RandomSource& random, Sample& noise) noexcept
+    {
+        constexpr int channels = (int) (sizeof (Sample) / sizeof (double));
+        const auto at = [w, stride] (int back) { return (std::size_t) (((w - back) & lineMask) * stride); };
+
+        const auto tap1 = at (t.innerDelay0 + t.innerDelay2);
+        put (line + tap1, get<Sample> (line + tap1) + t.innerTapGain1 * get<Sample> (line + at (t.innerDelay0)));
+        const auto tap2 = at (t.innerDelay0 + t.innerDelay2 + t.innerDelay1);
+        put (line + tap2, get<Sample> (line + tap2) + t.innerTapGain2 * get<Sample> (line + tap1));
+
+        Sample drawn {};
+        for (int c = 0; c < channels; ++c)
+        {
+            const int r = random.next();
+            const float n = (2.0f * 3.0f * 10923.0f * (static_cast<float> (r) / 32768.0f) - 3.0f * 10922.0f) / 32767.0f;
+            setChannel (drawn, c, static_cast<double> (n));
+        }
+        noise = (1.0 - t.noiseSmoothing) * drawn + t.noiseSmoothing * noise;
+
+        Sample near {}, far {}, fraction {};
+        for (int c = 0; c < channels; ++c)
+        {
+            const double m = std::clamp (channelOf (noise, c), -1.0, 1.0);
+            const double tau = static_cast<double> (t.loopDelay + t.modulationDepth) + static_cast<double> (t.modulationDepth) * m;
+            const double whole = std::floor (tau);
+            const int k = static_cast<int> (whole);
+            setChannel (fraction, c, tau - whole);
+            setChannel (near, c, line[at (k) + (std::size_t) c]);
+            setChannel (far, c, line[at (k + 1) + (std::size_t) c]);
+        }
+        return near + fraction * (far - near);
+    }
+
+    LoopTaps getLoopTaps() const noexcept
+    {
+        return { innerDelay0, innerDelay1, innerDelay2, loopDelay, modulationDepth, innerTapGain1, innerTapGain2, noiseSmoothing };
+    }
+
+    int getNumStages() const noexcept { return numStages; }
+    double getAllpassCoefficient() const noexcept { return allpassCoefficient; }
+    double getFeedback() const noexcept { return feedback; }
+    const TrellHP& getHighPass() const noexcept { return highPass; }
+    // The anti-alias and anti-image filters share their set.
+    const double* getDownSampleCoefficients() const noexcept { return antiAliasFilter.getCoefficients(); }
+
     int getDecimation() const noexcept { return decimation; }
     int getLoopDelay() const noexcept { return loopDelay; }
     int getInnerDelay0() const noexcept { return innerDelay0; }
@@ -68,17 +157,37 @@ private:
         std::array<double, lineLength> loopLine {};
     };
 
-    // Plain linear congruential source of uniform integers 0..32767.
-    struct RandomSource
+    template <typename Sample>
+    [[gnu::always_inline]] static Sample get (const double* source) noexcept
     {
-        std::uint32_t state = randomSeed;
+        Sample s;
+        std::memcpy (&s, source, sizeof (s));
+        return s;
+    }
 
-        int next() noexcept
-        {
-            state = state * 1103515245u + 12345u;
-            return static_cast<int> ((state >> 16) & 0x7fffu);
-        }
-    };
+    template <typename Sample>
+    [[gnu::always_inline]] static void put (double* destination, const Sample& s) noexcept
+    {
+        std::memcpy (destination, &s, sizeof (s));
+    }
+
+    template <typename Sample>
+    [[gnu::always_inline]] static double channelOf (const Sample& s, [[maybe_unused]] int c) noexcept
+    {
+        if constexpr (sizeof (Sample) == sizeof (double))
+            return s;
+        else
+            return s[c];
+    }
+
+    template <typename Sample>
+    [[gnu::always_inline]] static void setChannel (Sample& s, [[maybe_unused]] int c, double value) noexcept
+    {
+        if constexpr (sizeof (Sample) == sizeof (double))
+            s = value;
+        else
+            s[c] = value;
+    }
 
     double preDecimation (double x, const Channel& c) const noexcept;
     double cascade (double v, Channel& c) const noexcept;
