@@ -3,7 +3,7 @@
 // zero-latency uniform convolution (on its FFTW backend in this program) and a plain
 // direct form. Besides the time per stereo sample, each reports the slowest single
 // block, which is what an audio deadline sees.
-#include "dsp/cabinet/ZeroLatencyConvolver.h"
+#include "dsp/convolution/ZeroLatencyConvolver.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>

@@ -79,8 +79,8 @@ void OrvaneSaffrelIrBrowser::loadSelectedIr()
     irMenu->setCurrentIrFile (path);
     if (skipFlag != nullptr)
         *skipFlag = true;
-    processor->parameterChangedFlag.store (true);
-    processor->irPathChangedFlag.store (true);
+    processor->getChangeFlags().parameterChanged.store (true);
+    processor->getChangeFlags().irPathChanged.store (true);
     skipFlag = nullptr;
     hide();
 }

@@ -1,25 +1,10 @@
 #pragma once
 
-#include "dsp/amps/AmpModelBase.h"
-#include "dsp/amps/DornAmpClean.h"
-#include "dsp/amps/DornAmpLead.h"
-#include "dsp/amps/YselAmpClean.h"
-#include "dsp/amps/YselAmpLead.h"
-#include "dsp/amps/TarqAmpClean.h"
-#include "dsp/amps/TarqAmpLead.h"
-#include "dsp/cabinet/IRLoader2.h"
-#include "dsp/cabinet/SaffrelCabinet.h"
-#include "dsp/effects/NoiseGate2.h"
-#include "dsp/effects/Spring.h"
-#include "dsp/effects/Tremolo.h"
-#include "dsp/effects/SaffrelLimiter.h"
-#include "dsp/filters/OversamplingFilter.h"
-#include "processor/AmpModelId.h"
 #include "processor/EndianSwap.h"
-#include "processor/GainRamp.h"
-#include "processor/ParamIndex.h"
+#include "processor/ParameterState.h"
 #include "processor/PresetLoadResult.h"
-#include "processor/ProgramSlot.h"
+#include "processor/ProgramBank.h"
+#include "processor/SignalChain.h"
 #include "resources/MicImageSet.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -27,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class HostParameter;
 
@@ -38,9 +24,9 @@ class CorvantaSaffrelAudioProcessor : public juce::AudioProcessor,
     juce::SharedResourcePointer<MicImageSet> micImages;
 
 public:
-    static constexpr int numPrograms = 24;
+    static constexpr int numPrograms = ProgramBank::numPrograms;
     static constexpr int housekeepingIntervalMs = 50;
-    static constexpr int minScratchSamples = 16384;
+    static constexpr int minScratchSamples = SignalChain::minScratchSamples;
 
     CorvantaSaffrelAudioProcessor();
     ~CorvantaSaffrelAudioProcessor() override;
@@ -78,7 +64,7 @@ public:
     void setParameterNotifyingHost (int index, float value);
 
     int getNumPrograms() override { return numPrograms; }
-    int getCurrentProgram() override { return currentProgram.load(); }
+    int getCurrentProgram() override { return programs.getCurrentProgram(); }
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
@@ -130,58 +116,47 @@ public:
     juce::String getChannelPresetName (int channel) const;
     void copyChannel (int from, int to);
 
-    ProgramSlot& getProgram (int index) noexcept { return programs[(size_t) juce::jlimit (0, numPrograms - 1, index)]; }
-    ProgramSlot& getCurrentProgramSlot() noexcept { return getProgram (currentProgram.load()); }
+    ProgramSlot& getProgram (int index) noexcept { return programs.getProgram (index); }
+    ProgramSlot& getCurrentProgramSlot() noexcept { return programs.current(); }
 
-    float getLiveValue (int index) const noexcept { return isParameterIndex (index) ? liveValues[(size_t) index].load() : 0.0f; }
-    float getPreviousValue (int index) const noexcept { return isParameterIndex (index) ? previousValues[(size_t) index].load() : 0.0f; }
+    float getLiveValue (int index) const noexcept { return isParameterIndex (index) ? parameters.live (index) : 0.0f; }
+    float getPreviousValue (int index) const noexcept { return isParameterIndex (index) ? parameters.previous (index) : 0.0f; }
+
+    // What changed since the editor last looked; the editor clears the flags.
+    ChangeFlags& getChangeFlags() noexcept { return parameters.flags; }
 
     // Filmstrip 4 x (micType - 1) + 2 x side + angled; a null image outside 0..15.
     const juce::Image& getMicImage (int index) const { return micImages->get (index); }
 
-    float getInputMeterLevel() const noexcept { return inputMeterLevel.load (std::memory_order_relaxed); }
-    float getClipLedLevel() const noexcept { return clipLedLevel.load (std::memory_order_relaxed); }
+    float getInputMeterLevel() const noexcept { return chain.getInputMeterLevel(); }
+    float getClipLedLevel() const noexcept { return chain.getClipLedLevel(); }
 
-    // Sizes the framework chose in prepareToPlay, for tests and diagnostics.
-    int getScratchInputSize() const noexcept { return scratchInputSize; }
-    int getScratchOversampledSize() const noexcept { return scratchOversampledSize; }
-    int getRampLength() const noexcept { return inputRamp.length; }
-    float getMeterDecay() const noexcept { return meterDecay; }
-    float getAmpCrossfadeLength() const noexcept { return ampCrossfadeLength; }
-    float getBlockDuration() const noexcept { return blockDuration; }
-    float getTempoBpm() const noexcept { return tempoBpm; }
-    const juce::String& getLoadedIrPath() const noexcept { return loadedIrPath; }
-    bool isUserIrActive() const noexcept { return userIrActive.load(); }
-    bool isCabinetDirty() const noexcept { return cabinetDirtyFlag.load(); }
-    const SaffrelCabinet& getCabinet() const noexcept { return cabinet; }
-    const IRLoader2& getIrLoader() const noexcept { return irLoader; }
+    // The signal chain's sizes and modules, for tests and diagnostics.
+    const SignalChain& getChain() const noexcept { return chain; }
+    int getScratchInputSize() const noexcept { return chain.getScratchInputSize(); }
+    int getScratchOversampledSize() const noexcept { return chain.getScratchOversampledSize(); }
+    int getRampLength() const noexcept { return chain.getRampLength(); }
+    float getMeterDecay() const noexcept { return chain.getMeterDecay(); }
+    float getAmpCrossfadeLength() const noexcept { return chain.getAmps().getCrossfadeLength(); }
+    float getTempoBpm() const noexcept { return chain.getTempoBpm(); }
+    const juce::String& getLoadedIrPath() const noexcept { return chain.getLoadedIrPath(); }
+    bool isUserIrActive() const noexcept { return chain.isUserIrActive(); }
+    bool isCabinetDirty() const noexcept { return chain.isCabinetDirty(); }
+    const SaffrelCabinet& getCabinet() const noexcept { return chain.getCabinet(); }
+    const IRLoader2& getIrLoader() const noexcept { return chain.getIrLoader(); }
+    const NoiseGate2& getNoiseGate() const noexcept { return chain.getNoiseGate(); }
+    const SaffrelLimiter& getLimiter() const noexcept { return chain.getLimiter(); }
+    AmpModelId getCurrentAmp() const noexcept { return chain.getAmps().getCurrentAmp(); }
+    AmpModelId getIncomingAmp() const noexcept { return chain.getAmps().getIncomingAmp(); }
+    bool isAmpFading() const noexcept { return chain.getAmps().isFading(); }
+    float getAmpFadeGain() const noexcept { return chain.getAmps().getFadeGain(); }
+    float getClipTimer() const noexcept { return chain.getClipTimer(); }
 
     // Makes the named model (type 1 to 3, channel 1 to 2) ready to run from the live values.
-    void activateAmpModel (int type, int channel);
-
-    const NoiseGate2& getNoiseGate() const noexcept { return noiseGate; }
-    const SaffrelLimiter& getLimiter() const noexcept { return limiter; }
-
-    AmpModelId getCurrentAmp() const noexcept { return currentAmp; }
-    AmpModelId getIncomingAmp() const noexcept { return incomingAmp; }
-    bool isAmpFading() const noexcept { return ampFading; }
-    float getAmpFadeGain() const noexcept { return ampFadeGain; }
-    float getClipTimer() const noexcept { return clipTimer; }
+    void activateAmpModel (int type, int channel) { chain.activateAmpModel (type, channel); }
 
     // The housekeeping tick, public so that a host without a message loop can drive it.
     void runHousekeeping() { timerCallback(); }
-
-    //==============================================================================
-    // Change flags: raised here and by the editor, cleared by the editor's timer.
-    std::atomic<bool> programLoadedFlag { false };
-    std::atomic<bool> parameterChangedFlag { false };
-    std::atomic<bool> abChannelChangedFlag { false };
-    std::atomic<bool> cab1ChangedFlag { false };
-    std::atomic<bool> cab2ChangedFlag { false };
-    std::atomic<bool> cabIrTypeChangedFlag { false };
-    std::atomic<bool> mic1ChangedFlag { false };
-    std::atomic<bool> mic2ChangedFlag { false };
-    std::atomic<bool> irPathChangedFlag { false };
 
     // Whether the editor shows the cabinet panel; not part of any saved state.
     std::atomic<bool> cabSectionVisible { true };
@@ -190,114 +165,23 @@ public:
 
 private:
     void timerCallback() override;
-    void initialisePrograms();
-    void syncModulesFromParameters();
-    void clearChangeFlags();
+    // The host's tempo, or 0 without a play head or tempo.
+    float hostTempoBpm();
 
-    // The channels of one piece of a host block, at most the scratch size long.
-    struct Segment
-    {
-        float* left;
-        float* right;       // null with a single output and input
-        int numSamples;
-        bool stereoInput;
-        bool stereoOutput;
-        bool stereoPath;
-    };
-
-    void processSegment (Segment&);
-    void applyInputMode (Segment&);
-    void applyInputGainAndMeter (Segment&);
-    void runGate (Segment&);
-    void runAmplifier (Segment&);
-    void applyAmpKnobChanges();
-    void applyTwiceRateSwitch();
-    void runModel (AmpModelBase&, float* left, float* right, int n, bool stereo,
-                   OversamplingFilter& up, OversamplingFilter& down);
-    void runAmpCrossfade (Segment&);
-    void runEffects (Segment&);
-    void runCabinetAndUserIr (Segment&);
-    void writeCabinetParam (int index, float value) noexcept;
-    void reloadUserIr();
-    void applyOutputGainAndClip (Segment&);
-    void runLimiter (Segment&);
-    void decayMeter (int numSamples) noexcept;
-    void readHostTempo();
-    void applyLimiterRequest() noexcept;
-
-    AmpModelBase* modelFor (AmpModelId id) const noexcept;
-    void setAmpSampleRates (double rate);
-    void copyAmpEntries() noexcept;
-
-    bool isChanged (int index) const noexcept;
-    // Applies a changed live value (copies it into previousValues) and hands it over.
-    bool takeChange (int index, float& value) noexcept;
-    void applyPrevious (int index) noexcept { previousValues[(size_t) index].store (liveValues[(size_t) index].load()); }
-
-    //==============================================================================
     std::array<HostParameter*, numParameters> hostParameters {};
 
-    std::atomic<int> currentProgram { 0 };
-    std::array<ProgramSlot, numPrograms> programs;
+    ProgramBank programs;
+    ParameterState parameters;
+    SignalChain chain { parameters };
 
     // Holds a freshly parsed document on its way from an entry point to a loader.
     std::unique_ptr<juce::XmlElement> pendingStateXml;
 
-    std::array<std::atomic<float>, numParameters> liveValues {};
-    std::array<std::atomic<float>, numParameters> previousValues {};
-
-    GainRamp inputRamp;
-    float meterDecay = 1.0f;
-    std::atomic<float> inputMeterLevel { 0.0f };
-
-    NoiseGate2 noiseGate;
-
-    std::array<OversamplingFilter, 4> oversamplers;
-
-    std::unique_ptr<float[]> inputCopyL, inputCopyR, oversampledL, oversampledR;
-    int scratchInputSize = 0;
-    int scratchOversampledSize = 0;
-
-    YselAmpClean yselClean;
-    YselAmpLead yselLead;
-    DornAmpClean dornClean;
-    DornAmpLead dornLead;
-    TarqAmpClean tarqClean;
-    TarqAmpLead tarqLead;
-
-    // Indexed by ampModelCode; a null entry passes the signal unchanged.
-    std::array<AmpModelBase*, 9> ampModels { &yselClean, &yselLead, nullptr, &dornClean, &dornLead, nullptr,
-                                             &tarqClean, &tarqLead, nullptr };
-
-    AmpModelId incomingAmp, currentAmp, targetAmp;
-    bool ampFading = false;
-    float ampFadeGain = 1.0f;
-    float ampFadeStep = 0.0f;
-    float ampCrossfadeLength = 0.0f;
-
-    Tremolo tremolo;
-    float tempoBpm = 120.0f;
-    Spring spring;
-
-    SaffrelCabinet cabinet;
-    std::atomic<bool> cabinetDirtyFlag { false };
-    IRLoader2 irLoader;
-    juce::String loadedIrPath;
-    std::atomic<bool> userIrActive { false };
-
-    GainRamp outputRamp;
-
-    SaffrelLimiter limiter;
-    // The limiter switch requested by setParameter, carried out by the audio
-    // thread at the start of its next block; the last request wins.
-    static constexpr int noLimiterRequest = -1;
-    std::atomic<int> limiterRequest { noLimiterRequest };
-
-    std::atomic<float> clipLedLevel { 0.0f };
-    float clipTimer = 1.0f;
-    float blockDuration = 0.0f;
-
-    double currentSampleRate = 44100.0;
+    // Keeps prepareToPlay, releaseResources, the state and program entry points,
+    // the programs' names and paths and the housekeeping tick apart: hosts call
+    // them from different threads. The audio thread never takes it. Recursive
+    // because the loaders call back into setCurrentProgram and the accessors.
+    mutable std::recursive_mutex lifecycleMutex;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvantaSaffrelAudioProcessor)
 };

@@ -21,38 +21,38 @@ juce::String HostParameter::getText (float value, int maximumStringLength) const
 
 float HostParameter::getValueForText (const juce::String& text) const
 {
-    const auto& spec = parameterSpecs[(size_t) index];
+    const auto& info = parameterInfos[(size_t) index];
 
     // Named positions: find the value whose text matches.
-    if (spec.kind != ParamValueKind::number)
+    if (info.kind != ParamValueKind::number)
     {
-        const int positions = spec.kind == ParamValueKind::stepped ? spec.steps : 1;
+        const int positions = info.kind == ParamValueKind::stepped ? info.steps : 1;
         for (int s = 0; s <= positions; ++s)
         {
             const float candidate = static_cast<float> (s) / static_cast<float> (positions);
             if (processor.getParameterTextForValue (index, candidate).equalsIgnoreCase (text.trim()))
                 return candidate;
         }
-        return spec.defaultValue;
+        return info.defaultValue;
     }
 
-    if (spec.display == DisplayRule::tenths)
+    if (info.display == DisplayRule::tenths)
         return juce::jlimit (0.0f, 1.0f, text.getFloatValue() / 10.0f);
 
-    return spec.defaultValue;
+    return info.defaultValue;
 }
 
 int HostParameter::getNumSteps() const
 {
-    const auto& spec = parameterSpecs[(size_t) index];
-    switch (spec.kind)
+    const auto& info = parameterInfos[(size_t) index];
+    switch (info.kind)
     {
         case ParamValueKind::boolean: return 2;
-        case ParamValueKind::stepped: return spec.steps + 1;
+        case ParamValueKind::stepped: return info.steps + 1;
         case ParamValueKind::number:  break;
     }
     return juce::AudioProcessor::getDefaultNumParameterSteps();
 }
 
-bool HostParameter::isDiscrete() const { return parameterSpecs[(size_t) index].kind != ParamValueKind::number; }
-bool HostParameter::isBoolean() const { return parameterSpecs[(size_t) index].kind == ParamValueKind::boolean; }
+bool HostParameter::isDiscrete() const { return parameterInfos[(size_t) index].kind != ParamValueKind::number; }
+bool HostParameter::isBoolean() const { return parameterInfos[(size_t) index].kind == ParamValueKind::boolean; }

@@ -82,8 +82,8 @@ PresetLoadResult LegacyFormatReader::loadLegacyPresetFile (CorvantaSaffrelAudioP
     processor.cabSectionVisible.store (record->showsCabSection());
     processor.setIrPath ({});
 
-    processor.parameterChangedFlag.store (true);
-    processor.irPathChangedFlag.store (true);
+    processor.getChangeFlags().parameterChanged.store (true);
+    processor.getChangeFlags().irPathChanged.store (true);
     return PresetLoadResult::legacyPresetLoaded;
 }
 

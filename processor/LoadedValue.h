@@ -12,6 +12,6 @@ class LoadedValue
 public:
     static float orDefault (int index, float value) noexcept
     {
-        return std::isfinite (value) ? value : parameterSpecs[(size_t) index].defaultValue;
+        return std::isfinite (value) ? value : parameterInfos[(size_t) index].defaultValue;
     }
 };

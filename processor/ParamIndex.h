@@ -26,7 +26,7 @@ enum class DisplayRule
     mixAxis, micPan, micRatio
 };
 
-struct ParameterSpec
+struct ParameterInfo
 {
     int index;
     std::string_view key;
@@ -36,7 +36,7 @@ struct ParameterSpec
     DisplayRule display;
 };
 
-constexpr std::array<ParameterSpec, numParameters> parameterSpecs {{
+constexpr std::array<ParameterInfo, numParameters> parameterInfos {{
     { bypass,       "bypass",       1.0f,     ParamValueKind::boolean, 0, DisplayRule::onOff },
     { inChannel,    "inChannel",    0.0f,     ParamValueKind::stepped, 3, DisplayRule::inputMode },
     { inputVol,     "inputVol",     0.5f,     ParamValueKind::number,  0, DisplayRule::tenths },

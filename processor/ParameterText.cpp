@@ -1,7 +1,7 @@
 #include "processor/ParameterText.h"
 
 #include "processor/DecimalText.h"
-#include "processor/IntegerConversion.h"
+#include "dsp/common/IntegerConversion.h"
 #include "processor/ParamIndex.h"
 
 #include <array>
@@ -59,7 +59,7 @@ juce::String ParameterText::format (int index, float v, float fxSyncValue)
     if (! isParameterIndex (index))
         return {};
 
-    switch (parameterSpecs[static_cast<std::size_t> (index)].display)
+    switch (parameterInfos[static_cast<std::size_t> (index)].display)
     {
         case DisplayRule::onOff:        return onOff (v);
         case DisplayRule::tenths:       return twoDecimals (v * 10.0f);

@@ -65,7 +65,7 @@ public:
     {
         const auto utf8 = key.toStdString();
         for (const int index : valueOrder)
-            if (parameterSpecs[(size_t) index].key == utf8)
+            if (parameterInfos[(size_t) index].key == utf8)
                 return index;
         return utf8 == irPathKey ? irPathKeyIndex : unknownKey;
     }

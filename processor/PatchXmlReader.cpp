@@ -46,13 +46,13 @@ float PatchXmlReader::readNumber (const juce::String& text) noexcept
 
 float PatchXmlReader::decodeValue (int index, const juce::String& text) noexcept
 {
-    const auto& spec = parameterSpecs[(size_t) index];
-    switch (spec.kind)
+    const auto& info = parameterInfos[(size_t) index];
+    switch (info.kind)
     {
         case ParamValueKind::boolean:
             return text == "true" ? 1.0f : 0.0f;
         case ParamValueKind::stepped:
-            return LoadedValue::orDefault (index, readNumber (text) / static_cast<float> (spec.steps));
+            return LoadedValue::orDefault (index, readNumber (text) / static_cast<float> (info.steps));
         case ParamValueKind::number:
             break;
     }
@@ -103,8 +103,8 @@ void PatchXmlReader::applyPresetProperties (CorvantaSaffrelAudioProcessor& proce
         if (key == PatchXmlFormat::irPathKeyIndex)
         {
             processor.setIrPath (e->getAllSubText());
-            processor.parameterChangedFlag.store (true);
-            processor.irPathChangedFlag.store (true);
+            processor.getChangeFlags().parameterChanged.store (true);
+            processor.getChangeFlags().irPathChanged.store (true);
         }
         else if (key != PatchXmlFormat::unknownKey)
         {
@@ -220,18 +220,18 @@ bool PatchXmlReader::differs (CorvantaSaffrelAudioProcessor& processor, const ju
     if (key == PatchXmlFormat::irPathKeyIndex)
         return text != processor.getIrPath();
 
-    const auto& spec = parameterSpecs[(size_t) key];
+    const auto& info = parameterInfos[(size_t) key];
     const float current = processor.getParameter (key);
-    switch (spec.kind)
+    switch (info.kind)
     {
         case ParamValueKind::boolean:
             return std::abs ((current > 0.0f ? 1.0f : 0.0f) - decodeValue (key, text)) >= numberTolerance;
 
         case ParamValueKind::stepped:
         {
-            const float steps = static_cast<float> (spec.steps);
+            const float steps = static_cast<float> (info.steps);
             const float number = readNumber (text);
-            const float written = std::isfinite (number) ? number : spec.defaultValue * steps;
+            const float written = std::isfinite (number) ? number : info.defaultValue * steps;
             return std::abs (std::ceil (current * steps) - std::ceil (written)) > stepTolerance;
         }
 

@@ -30,8 +30,8 @@ void PatchXmlWriter::packChunk (const juce::XmlElement& xml, juce::MemoryBlock& 
 
 juce::String PatchXmlWriter::encodeValue (int index, float v)
 {
-    const auto& spec = parameterSpecs[(size_t) index];
-    switch (spec.kind)
+    const auto& info = parameterInfos[(size_t) index];
+    switch (info.kind)
     {
         case ParamValueKind::boolean:
             return v > 0.0f ? "true" : "false";
@@ -40,7 +40,7 @@ juce::String PatchXmlWriter::encodeValue (int index, float v)
         {
             // The product stays single precision so that k / N read back
             // writes k again; adding 0 turns -0 into 0.
-            const float step = std::ceil (v * static_cast<float> (spec.steps)) + 0.0f;
+            const float step = std::ceil (v * static_cast<float> (info.steps)) + 0.0f;
             char text[64];
             std::snprintf (text, sizeof (text), "%.0f", static_cast<double> (step));
             return text;
@@ -69,10 +69,10 @@ void PatchXmlWriter::addChannelContent (juce::XmlElement& parent, const ProgramC
 {
     for (const int index : PatchXmlFormat::valueOrder)
     {
-        const auto& spec = parameterSpecs[(size_t) index];
+        const auto& info = parameterInfos[(size_t) index];
         auto* value = parent.createNewChildElement (PatchXmlFormat::valueTag);
-        value->setAttribute ("property", juce::String (spec.key.data(), spec.key.size()));
-        value->setAttribute ("type", spec.kind == ParamValueKind::boolean ? "boolean" : "number");
+        value->setAttribute ("property", juce::String (info.key.data(), info.key.size()));
+        value->setAttribute ("type", info.kind == ParamValueKind::boolean ? "boolean" : "number");
         value->addTextElement (encodeValue (index, channel.value[(size_t) index].load()));
     }
 

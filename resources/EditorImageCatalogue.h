@@ -92,7 +92,7 @@ enum class EditorImageId : int
     micRibbon1RightAngledPng,
 };
 
-struct EditorImageSpec
+struct EditorImageInfo
 {
     std::string_view name;
     int width;
@@ -108,7 +108,7 @@ inline constexpr int numMicImages = 16;
 inline constexpr int micFramesPerStrip = 33;
 inline constexpr int firstMicImage = (int) EditorImageId::micDynamic57LeftPng;
 
-inline constexpr std::array<EditorImageSpec, numEditorImages> editorImageCatalogue { {
+inline constexpr std::array<EditorImageInfo, numEditorImages> editorImageCatalogue { {
     { "backgroundPng",          650,  500,   1, false },
     { "headerPanelPng",         650,   30,   1, false },
     { "footerPanelPng",         650,   30,   1, false },
@@ -190,25 +190,25 @@ inline constexpr std::array<EditorImageSpec, numEditorImages> editorImageCatalog
     { "micRibbon1RightAngledPng",     296, 8118, 33, false },
 } };
 
-constexpr const EditorImageSpec& editorImageSpec (EditorImageId id) noexcept
+constexpr const EditorImageInfo& editorImageInfo (EditorImageId id) noexcept
 {
     return editorImageCatalogue[(size_t) id];
 }
 
 // The enumeration and the table must stay in step.
-static_assert (editorImageSpec (EditorImageId::backgroundPng).name == "backgroundPng");
-static_assert (editorImageSpec (EditorImageId::cabMicPng).name == "cabMicPng");
-static_assert (editorImageSpec (EditorImageId::browserBackgroundPng).name == "browserBackgroundPng");
-static_assert (editorImageSpec (EditorImageId::aboutCloseButtonPng).name == "aboutCloseButtonPng");
-static_assert (editorImageSpec (EditorImageId::micDynamic57LeftPng).name == "micDynamic57LeftPng");
-static_assert (editorImageSpec (EditorImageId::micRibbon1RightAngledPng).name == "micRibbon1RightAngledPng");
+static_assert (editorImageInfo (EditorImageId::backgroundPng).name == "backgroundPng");
+static_assert (editorImageInfo (EditorImageId::cabMicPng).name == "cabMicPng");
+static_assert (editorImageInfo (EditorImageId::browserBackgroundPng).name == "browserBackgroundPng");
+static_assert (editorImageInfo (EditorImageId::aboutCloseButtonPng).name == "aboutCloseButtonPng");
+static_assert (editorImageInfo (EditorImageId::micDynamic57LeftPng).name == "micDynamic57LeftPng");
+static_assert (editorImageInfo (EditorImageId::micRibbon1RightAngledPng).name == "micRibbon1RightAngledPng");
 static_assert ((int) EditorImageId::micRibbon1RightAngledPng + 1 == numEditorImages);
 static_assert (firstMicImage + numMicImages == numEditorImages);
 
 constexpr bool editorImageFramesDivideHeights() noexcept
 {
-    for (const auto& spec : editorImageCatalogue)
-        if (spec.frames < 1 || spec.height % spec.frames != 0)
+    for (const auto& info : editorImageCatalogue)
+        if (info.frames < 1 || info.height % info.frames != 0)
             return false;
     return true;
 }

@@ -29,6 +29,20 @@ inline void switchIn (AmpModelBase& model, const Knobs& k, float ampOn = 1.0f)
     model.updateCoefficients();
 }
 
+// Knobs away from their middle, for the stereo and mono comparisons.
+inline constexpr Knobs comparisonKnobs { 0.9f, 0.6f, 0.4f, 0.7f, 0.8f, 0.7f };
+
+// Two models of one kind, at 44100 Hz and switched in with comparisonKnobs: one
+// to run in stereo, one in mono.
+inline void switchInForComparison (AmpModelBase& stereoModel, AmpModelBase& monoModel)
+{
+    for (AmpModelBase* m : { &stereoModel, &monoModel })
+    {
+        m->setSampleRate (44100.0f);
+        switchIn (*m, comparisonKnobs);
+    }
+}
+
 inline std::vector<float> guitarLike (int numSamples, unsigned seed, float level = 0.3f)
 {
     std::mt19937 random (seed);

@@ -1,6 +1,6 @@
 #include "resources/CabinetIrTable.h"
 
-#include "dsp/cabinet/RealFft.h"
+#include "dsp/convolution/RealFft.h"
 #include "tools/cabplot/CabinetChainSource.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <thread>
 
 namespace
@@ -124,23 +125,37 @@ TEST (Chain, StereoCabinetMakesTheMonoPathStereoEvenWithBothSlotsOff)
     EXPECT_FLOAT_EQ (out[1][31], 0.4f);
 }
 
-TEST (Chain, ClipIndicatorLastsOneSecondAndIsDarkWhileTheLimiterIsOn)
+TEST (Chain, ClipIndicatorLastsOneSecondWhateverTheHostBlockSize)
+{
+    // Prepared for 512-sample blocks; hosts send smaller and larger ones too.
+    for (int block : { 16, 441, 512, 4096 })
+    {
+        ChainHarness h (1, 1);
+        amplifierOff (h.processor);
+        h.prepare (44100.0, 512);
+
+        h.process (ChainHarness::constant (block, 1.5f));
+        EXPECT_EQ (h.processor.getClipLedLevel(), 1.0f) << block;
+        int litSamples = block;
+        while (litSamples < 3 * 44100)
+        {
+            h.process (ChainHarness::constant (block, 0.1f));
+            if (h.processor.getClipLedLevel() == 0.0f)
+                break;
+            litSamples += block;
+        }
+        // Lit until the block in which a second has passed, give or take the
+        // rounding of the time summed block by block.
+        EXPECT_GE (litSamples, 44100 - block) << block;
+        EXPECT_LE (litSamples, 44100 + 2 * block) << block;
+    }
+}
+
+TEST (Chain, ClipIndicatorIsDarkWhileTheLimiterIsOn)
 {
     ChainHarness h (1, 1);
     amplifierOff (h.processor);
     h.prepare (44100.0, 441);   // 10 ms blocks
-
-    h.process (ChainHarness::constant (441, 1.5f));
-    EXPECT_EQ (h.processor.getClipLedLevel(), 1.0f);
-    int litBlocks = 1;
-    while (litBlocks < 200)
-    {
-        h.process (ChainHarness::constant (441, 0.1f));
-        if (h.processor.getClipLedLevel() == 0.0f)
-            break;
-        ++litBlocks;
-    }
-    EXPECT_NEAR (litBlocks, 100, 1);
 
     // A clip followed by the limiter: dark, and the timer stands still.
     h.process (ChainHarness::constant (441, 1.5f));
@@ -393,4 +408,53 @@ TEST (Chain, EverySwitchBetweenTheSixModelsFadesToTheNewModel)
                 EXPECT_FALSE (h.processor.isAmpFading());
             }
         }
+}
+
+// Hosts send blocks of any size up to the one they prepared with. With the whole
+// chain running (twice-rate amplifier, gate, tremolo, reverb, stereo cabinet and
+// limiter), random sizes from 1 to 4096 give the same samples as fixed blocks.
+TEST (Chain, RandomBlockSizesRenderLikeFixedBlocks)
+{
+    constexpr int length = 3 * 44100;
+    std::vector<float> left (length), right (length);
+    for (int i = 0; i < length; ++i)
+    {
+        const float envelope = std::exp (-0.00005f * (float) (i % 30000));
+        left[(size_t) i] = 0.8f * envelope * std::sin (0.031f * (float) i);
+        right[(size_t) i] = 0.7f * envelope * std::sin (0.023f * (float) i + 1.0f);
+    }
+
+    const auto render = [&] (auto nextBlockSize)
+    {
+        ChainHarness h (2, 2);
+        for (auto [index, value] : { std::pair { hiq, 1.0f }, { ampGain, 0.8f }, { gateOn, 1.0f }, { gateThr, 0.2f },
+                                     { fxDepth, 0.7f }, { fxSpeed, 0.4f }, { fxReverb, 0.6f }, { cabIrType, 1.0f },
+                                     { inChannel, 1.0f }, { outputVol, 1.0f }, { limiterOn, 1.0f } })
+            h.processor.setParameter (index, value);
+        h.prepare (44100.0, 4096);
+
+        std::vector<float> outLeft, outRight;
+        for (int start = 0; start < length;)
+        {
+            const int n = std::min (nextBlockSize(), length - start);
+            const auto out = h.process ({ left.begin() + start, left.begin() + start + n },
+                                        { right.begin() + start, right.begin() + start + n });
+            outLeft.insert (outLeft.end(), out[0].begin(), out[0].end());
+            outRight.insert (outRight.end(), out[1].begin(), out[1].end());
+            start += n;
+        }
+        return std::pair { outLeft, outRight };
+    };
+
+    std::mt19937 random (2024);
+    std::uniform_int_distribution<int> size (1, 4096);
+    const auto fixed = render ([] { return 512; });
+    const auto varied = render ([&] { return size (random); });
+    ASSERT_EQ (fixed.first.size(), (size_t) length);
+    float peak = 0.0f;
+    for (float s : fixed.first)
+        peak = std::max (peak, std::abs (s));
+    ASSERT_GT (peak, 0.1f);   // the chain passes signal, not silence
+    EXPECT_TRUE (fixed.first == varied.first);
+    EXPECT_TRUE (fixed.second == varied.second);
 }

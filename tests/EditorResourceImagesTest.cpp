@@ -153,12 +153,12 @@ TEST (EditorResourceImages, EveryEntryIsACompletePngOfItsSizeFramesAndColourType
         EXPECT_EQ (expected.height % expected.frames, 0);
 
         // The shared table agrees, and the accessor is the entry of that name.
-        const auto& spec = editorImageCatalogue[(size_t) (&expected - expectedImages)];
-        EXPECT_EQ (spec.name, expected.name);
-        EXPECT_EQ (spec.width, expected.width);
-        EXPECT_EQ (spec.height, expected.height);
-        EXPECT_EQ (spec.frames, expected.frames);
-        EXPECT_EQ (spec.rgb, expected.rgb);
+        const auto& info = editorImageCatalogue[(size_t) (&expected - expectedImages)];
+        EXPECT_EQ (info.name, expected.name);
+        EXPECT_EQ (info.width, expected.width);
+        EXPECT_EQ (info.height, expected.height);
+        EXPECT_EQ (info.frames, expected.frames);
+        EXPECT_EQ (info.rgb, expected.rgb);
     }
 
     // About 20 MB of artwork; ours is smaller but must not be trivially empty.
@@ -289,11 +289,11 @@ TEST (EditorResourceImages, ProcessorsShareMicrophoneStripsDecodedOnce)
     for (int index = 0; index < numMicImages; ++index)
     {
         const auto& image = processor.getMicImage (index);
-        const auto& spec = editorImageSpec ((EditorImageId) (firstMicImage + index));
+        const auto& info = editorImageInfo ((EditorImageId) (firstMicImage + index));
         ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), spec.width);
-        EXPECT_EQ (image.getHeight(), spec.height);
-        EXPECT_EQ (image.getHeight() / micFramesPerStrip, spec.frameHeight());
+        EXPECT_EQ (image.getWidth(), info.width);
+        EXPECT_EQ (image.getHeight(), info.height);
+        EXPECT_EQ (image.getHeight() / micFramesPerStrip, info.frameHeight());
         // The same decoded image every time it is asked for.
         EXPECT_EQ (&processor.getMicImage (index), &image);
         EXPECT_TRUE (processor.getMicImage (index) == image);

@@ -355,8 +355,8 @@ TEST_F (BrowserTest, LoadsAValidResponseWhateverTheCaseOfItsName)
         click (button (irBrowser, "OK"));
 
         EXPECT_EQ (processor.getIrPath(), file.getFullPathName());
-        EXPECT_TRUE (processor.irPathChangedFlag.load());
-        EXPECT_TRUE (processor.parameterChangedFlag.load());
+        EXPECT_TRUE (processor.getChangeFlags().irPathChanged.load());
+        EXPECT_TRUE (processor.getChangeFlags().parameterChanged.load());
         EXPECT_TRUE (skipRefresh);
         EXPECT_EQ (irMenu.getText(), file.getFileNameWithoutExtension());
         EXPECT_FALSE (irBrowser.isVisible());

@@ -1,3 +1,4 @@
+#include "tests/TempFolder.h"
 #include "tests/WavTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -55,14 +56,16 @@ TEST (HeadlessHost, TextsFollowSetValuesInOrder)
 
 TEST (HeadlessHost, ErrorsGiveOneLineAndNonZeroExit)
 {
+    const TempFolder folder;
+    const auto out = folder.file ("out.wav").getFullPathName();
     const juce::StringArray bad[] {
         { "params", "--set", "noSuchKey=1" },
         { "params", "--set", "ampGain=loud" },
         { "params", "--set", "ampGain" },
-        { "render", "/nonexistent/in.wav", "/tmp/out.wav" },
-        { "render", "pluck", "/tmp/out.wav", "--layout", "3x3" },
-        { "render", "pluck", "/tmp/out.wav", "--block", "0" },
-        { "render", "pluck", "/tmp/out.wav", "--ir", "/nonexistent/room.wav" },
+        { "render", "/nonexistent/in.wav", out },
+        { "render", "pluck", out, "--layout", "3x3" },
+        { "render", "pluck", out, "--block", "0" },
+        { "render", "pluck", out, "--ir", "/nonexistent/room.wav" },
         { "frobnicate" },
     };
     for (const auto& args : bad)
@@ -76,8 +79,8 @@ TEST (HeadlessHost, ErrorsGiveOneLineAndNonZeroExit)
 
 TEST (HeadlessHost, RenderWritesFloatWavWithTheLayoutsChannels)
 {
-    const auto dir = juce::File::createTempFile ("saffrel-host");
-    dir.createDirectory();
+    const TempFolder folder;
+    const auto& dir = folder.path();
     struct Case { const char* layout; int channels; };
     for (auto c : { Case { "1x1", 1 }, Case { "1x2", 2 }, Case { "2x2", 2 } })
     {
@@ -95,7 +98,6 @@ TEST (HeadlessHost, RenderWritesFloatWavWithTheLayoutsChannels)
         // four seconds of phrase and one of tail
         EXPECT_EQ (reader->lengthInSamples, 5 * 48000);
     }
-    dir.deleteRecursively();
 }
 
 TEST (HeadlessHost, RenderWithAUserResponseLoadsItBeforePreparing)
@@ -104,8 +106,8 @@ TEST (HeadlessHost, RenderWithAUserResponseLoadsItBeforePreparing)
     std::vector<float> taps (200, 0.0f);
     taps[100] = 1.0f;
     const WavTestFiles::TempWav ir (WavTestFiles::floatWav (taps, 1, 48000));
-    const auto dir = juce::File::createTempFile ("saffrel-host-ir");
-    dir.createDirectory();
+    const TempFolder folder;
+    const auto& dir = folder.path();
 
     juce::Array<juce::AudioBuffer<float>> renders;
     for (bool withIr : { false, true })
@@ -124,7 +126,6 @@ TEST (HeadlessHost, RenderWithAUserResponseLoadsItBeforePreparing)
         reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
         renders.add (buffer);
     }
-    dir.deleteRecursively();
 
     // Both renders start from the same processor state, so the late tap (windowed to
     // w(100) = 1 at the peak, times the engine's 0.2) moves the output by 100 samples.

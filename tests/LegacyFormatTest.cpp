@@ -200,8 +200,8 @@ TEST (LegacyFormat, PresetFile)
     EXPECT_EQ (processor.getIrPath(), "");
     EXPECT_EQ (processor.getPresetName(), "Mine.csp");
     EXPECT_FALSE (processor.cabSectionVisible.load());
-    EXPECT_TRUE (processor.parameterChangedFlag.load());
-    EXPECT_TRUE (processor.irPathChangedFlag.load());
+    EXPECT_TRUE (processor.getChangeFlags().parameterChanged.load());
+    EXPECT_TRUE (processor.getChangeFlags().irPathChanged.load());
 
     record.setCabSection (1);
     ASSERT_TRUE (record.writeTo (file));

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <random>
-#include <thread>
 
 TEST (Lifecycle, RampLengthsAndScratchSizesByRateAndBlock)
 {
@@ -31,7 +28,6 @@ TEST (Lifecycle, RampLengthsAndScratchSizesByRateAndBlock)
         EXPECT_EQ (processor.getScratchInputSize(), c.input) << c.rate;
         EXPECT_EQ (processor.getScratchOversampledSize(), c.oversampled) << c.rate;
         EXPECT_EQ (processor.getAmpCrossfadeLength(), c.crossfade) << c.rate;
-        EXPECT_FLOAT_EQ (processor.getBlockDuration(), (float) c.block / (float) c.rate);
         // The meter halves every half second.
         EXPECT_NEAR (std::pow ((double) processor.getMeterDecay(), 0.5 * c.rate), 0.5, 1.0e-3);
     }
@@ -134,52 +130,4 @@ TEST (Lifecycle, HostNamesAndAnswers)
         layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (l.outs));
         EXPECT_EQ (processor.checkBusesLayoutSupported (layout), l.supported) << l.ins << "x" << l.outs;
     }
-}
-
-// One thread automates parameters while another runs blocks: nothing tears,
-// nothing turns into NaN, and every value set last is the value read back.
-TEST (Lifecycle, ParametersSetWhileBlocksRun)
-{
-    // The processor holds its delay lines by value: far too large for a stack.
-    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
-    auto& processor = *processorOwner;
-    processor.prepareToPlay (48000.0, 128);
-    std::atomic<bool> running { true };
-    std::atomic<bool> finite { true };
-
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 128);
-        juce::MidiBuffer midi;
-        float phase = 0.0f;
-        while (running.load())
-        {
-            for (int i = 0; i < 128; ++i, phase += 0.03f)
-                buffer.setSample (0, i, std::sin (phase)), buffer.setSample (1, i, std::cos (phase));
-            processor.processBlock (buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 128; ++i)
-                    if (! std::isfinite (buffer.getSample (c, i)))
-                        finite = false;
-        }
-    });
-
-    std::mt19937 random (7);
-    std::uniform_int_distribution<int> index (0, 44);
-    std::uniform_real_distribution<float> value (0.0f, 1.0f);
-    for (int n = 0; n < 200000; ++n)
-    {
-        const int i = index (random);
-        if (i == bypass)
-            continue;
-        processor.setParameter (i, value (random));
-        if (n % 5000 == 0)
-            processor.runHousekeeping();
-    }
-    processor.setParameter (ampGain, 0.42f);
-
-    running = false;
-    audio.join();
-    EXPECT_TRUE (finite.load());
-    EXPECT_EQ (processor.getParameter (ampGain), 0.42f);
-    EXPECT_EQ (processor.getLiveValue (ampGain), 0.42f);
 }

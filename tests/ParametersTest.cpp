@@ -30,16 +30,29 @@ TEST_F (ParametersTest, DefaultsAndKeysOfEveryProgram)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_TRUE (processor.cabSectionVisible.load());
 
+    // The published keys and defaults, written out here rather than read from the
+    // parameter table, so that a slip in the table shows.
+    struct Expected { const char* key; float defaultValue; };
+    constexpr Expected expected[45] {
+        { "bypass", 1.0f }, { "inChannel", 0.0f }, { "inputVol", 0.5f }, { "gateOn", 0.0f }, { "gateThr", 0.0f },
+        { "gateAtt", 0.0f }, { "gateDec", 0.0f }, { "hiq", 0.0f }, { "ampOn", 1.0f }, { "ampType", 1.0f },
+        { "ampChannel", 0.0f }, { "ampGain", 0.185f }, { "ampLow", 0.675f }, { "ampMid", 0.405f }, { "ampHigh", 0.35f },
+        { "ampPresence", 0.185f }, { "ampMaster", 0.495f }, { "fxOn", 1.0f }, { "fxSync", 0.0f }, { "fxSpeed", 0.0f },
+        { "fxDepth", 0.0f }, { "fxReverb", 0.355f }, { "cabIrType", 0.0f }, { "cabOn1", 1.0f }, { "cabType1", 0.25f },
+        { "micType1", 0.0f }, { "micAngle1", 0.0f }, { "mixAxis1", 0.21875f }, { "micDistance1", 0.0f }, { "micPhase1", 0.0f },
+        { "micVol1", 0.5f }, { "micPan1", 0.0f }, { "cabOn2", 1.0f }, { "cabType2", 0.75f }, { "micType2", 1.0f },
+        { "micAngle2", 1.0f }, { "mixAxis2", 0.79167f }, { "micDistance2", 0.0f }, { "micPhase2", 0.0f }, { "micVol2", 0.5f },
+        { "micPan2", 1.0f }, { "micRatio", 0.5f }, { "outputVol", 0.5f }, { "limiterOn", 0.0f }, { "autoResample", 0.0f } };
+
     for (int i = 0; i < 45; ++i)
     {
-        EXPECT_EQ (processor.getParameterName (i).toStdString(), std::string (parameterSpecs[(size_t) i].key));
-        EXPECT_EQ (processor.getParameter (i), parameterSpecs[(size_t) i].defaultValue);
-        EXPECT_EQ (processor.getLiveValue (i), parameterSpecs[(size_t) i].defaultValue);
-        EXPECT_EQ (processor.getPreviousValue (i), parameterSpecs[(size_t) i].defaultValue);
+        const auto& e = expected[i];
+        EXPECT_EQ (processor.getParameterName (i), e.key) << i;
+        EXPECT_EQ (processor.getParameterDefaultValue (i), e.defaultValue) << e.key;
+        EXPECT_EQ (processor.getParameter (i), e.defaultValue) << e.key;
+        EXPECT_EQ (processor.getLiveValue (i), e.defaultValue) << e.key;
+        EXPECT_EQ (processor.getPreviousValue (i), e.defaultValue) << e.key;
     }
-
-    EXPECT_EQ (processor.getParameterDefaultValue (27), 0.21875f);
-    EXPECT_EQ (processor.getParameterDefaultValue (36), 0.79167f);
 
     for (int p = 0; p < 24; ++p)
     {
@@ -62,9 +75,9 @@ TEST_F (ParametersTest, OutOfRangeIndicesAreNeutral)
         EXPECT_TRUE (processor.getParameterText (index).isEmpty());
         EXPECT_EQ (processor.getParameterDefaultValue (index), 0.0f);
         EXPECT_EQ (processor.getParameter (index), 0.0f);
-        processor.parameterChangedFlag = false;
+        processor.getChangeFlags().parameterChanged = false;
         processor.setParameter (index, 0.3f);
-        EXPECT_FALSE (processor.parameterChangedFlag.load());
+        EXPECT_FALSE (processor.getChangeFlags().parameterChanged.load());
     }
 }
 
@@ -134,11 +147,11 @@ TEST_F (ParametersTest, SetParameterFlagsAndCabinetMarks)
 {
     struct FlagCase { int index; std::atomic<bool>* flag; };
     const FlagCase cases[] {
-        { cabIrType, &processor.cabIrTypeChangedFlag },
-        { cabOn1, &processor.cab1ChangedFlag },   { cabType1, &processor.cab1ChangedFlag },
-        { micType1, &processor.mic1ChangedFlag }, { micAngle1, &processor.mic1ChangedFlag },
-        { cabOn2, &processor.cab2ChangedFlag },   { cabType2, &processor.cab2ChangedFlag },
-        { micType2, &processor.mic2ChangedFlag }, { micAngle2, &processor.mic2ChangedFlag },
+        { cabIrType, &processor.getChangeFlags().cabIrTypeChanged },
+        { cabOn1, &processor.getChangeFlags().cab1Changed },   { cabType1, &processor.getChangeFlags().cab1Changed },
+        { micType1, &processor.getChangeFlags().mic1Changed }, { micAngle1, &processor.getChangeFlags().mic1Changed },
+        { cabOn2, &processor.getChangeFlags().cab2Changed },   { cabType2, &processor.getChangeFlags().cab2Changed },
+        { micType2, &processor.getChangeFlags().mic2Changed }, { micAngle2, &processor.getChangeFlags().mic2Changed },
     };
 
     for (const auto& c : cases)
@@ -171,7 +184,7 @@ TEST_F (ParametersTest, SetParameterFlagsAndCabinetMarks)
     // Parameters the next block applies leave the previous value alone.
     processor.setParameter (ampGain, 0.9f);
     EXPECT_EQ (processor.getPreviousValue (ampGain), 0.185f);
-    EXPECT_TRUE (processor.parameterChangedFlag.load());
+    EXPECT_TRUE (processor.getChangeFlags().parameterChanged.load());
 }
 
 TEST_F (ParametersTest, NonFiniteValuesAreRefused)
@@ -179,11 +192,11 @@ TEST_F (ParametersTest, NonFiniteValuesAreRefused)
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                        -std::numeric_limits<float>::infinity() })
     {
-        processor.parameterChangedFlag = false;
+        processor.getChangeFlags().parameterChanged = false;
         processor.setParameter (ampType, bad);
         EXPECT_EQ (processor.getParameter (ampType), 1.0f);
         EXPECT_EQ (processor.getLiveValue (ampType), 1.0f);
-        EXPECT_FALSE (processor.parameterChangedFlag.load());
+        EXPECT_FALSE (processor.getChangeFlags().parameterChanged.load());
     }
 }
 
@@ -227,20 +240,20 @@ TEST_F (ParametersTest, ProgramSwitchSendsEveryValueAndRaisesFourFlags)
         EXPECT_FLOAT_EQ (processor.getParameter (i), 0.01f * (float) i);
     }
     EXPECT_EQ (processor.getIrPath(), "/tmp/room.wav");
-    for (auto* flag : { &processor.irPathChangedFlag, &processor.parameterChangedFlag,
-                        &processor.abChannelChangedFlag, &processor.programLoadedFlag })
+    for (auto* flag : { &processor.getChangeFlags().irPathChanged, &processor.getChangeFlags().parameterChanged,
+                        &processor.getChangeFlags().abChannelChanged, &processor.getChangeFlags().programLoaded })
         EXPECT_TRUE (flag->load());
 }
 
 TEST_F (ParametersTest, ProgramIndexOutsideTheRangeIsIgnored)
 {
     processor.setCurrentProgram (3);
-    processor.programLoadedFlag = false;
+    processor.getChangeFlags().programLoaded = false;
     for (int index : { 24, -1 })
     {
         processor.setCurrentProgram (index);
         EXPECT_EQ (processor.getCurrentProgram(), 3);
-        EXPECT_FALSE (processor.programLoadedFlag.load());
+        EXPECT_FALSE (processor.getChangeFlags().programLoaded.load());
     }
 }
 
@@ -249,12 +262,12 @@ TEST_F (ParametersTest, CopyChannelCopiesValuesAndPathOnly)
     processor.setParameter (ampGain, 0.8f);
     processor.setIrPath ("/tmp/a.wav");
     processor.setPresetName ("Lead.csp");
-    for (auto* flag : { &processor.parameterChangedFlag, &processor.programLoadedFlag, &processor.irPathChangedFlag })
+    for (auto* flag : { &processor.getChangeFlags().parameterChanged, &processor.getChangeFlags().programLoaded, &processor.getChangeFlags().irPathChanged })
         flag->store (false);
 
     processor.copyChannel (0, 1);
-    EXPECT_FALSE (processor.parameterChangedFlag.load());
-    EXPECT_FALSE (processor.irPathChangedFlag.load());
+    EXPECT_FALSE (processor.getChangeFlags().parameterChanged.load());
+    EXPECT_FALSE (processor.getChangeFlags().irPathChanged.load());
     EXPECT_EQ (processor.getLiveValue (ampGain), 0.8f);
 
     auto& program = processor.getCurrentProgramSlot();

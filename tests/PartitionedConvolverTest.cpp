@@ -1,4 +1,4 @@
-#include "dsp/cabinet/PartitionedConvolver.h"
+#include "dsp/convolution/PartitionedConvolver.h"
 #include "tests/UniformNoise.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "processor/LegacyPresetRecord.h"
 #include "processor/PatchXmlFormat.h"
 #include "processor/PatchXmlWriter.h"
+#include "tests/TempFolder.h"
 
 #include <array>
 #include <cstdlib>
@@ -59,24 +60,7 @@ inline juce::MemoryBlock stateOf (CorvantaSaffrelAudioProcessor& processor)
     return block;
 }
 
-// A folder under the system's temporary folder, deleted with this object.
-class TempFolder
-{
-public:
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("saffrel-test", "", false))
-    {
-        folder.createDirectory();
-    }
-    ~TempFolder() { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-    const juce::File& path() const noexcept { return folder; }
-
-private:
-    juce::File folder;
-};
+using ::TempFolder;
 
 // Points HOME at a temporary folder, so that the user's documents folder is
 // one the test can write into; restored and deleted afterwards.
@@ -190,17 +174,14 @@ public:
 
 inline void clearFlags (CorvantaSaffrelAudioProcessor& p)
 {
-    for (auto* flag : { &p.programLoadedFlag, &p.parameterChangedFlag, &p.abChannelChangedFlag,
-                        &p.cab1ChangedFlag, &p.cab2ChangedFlag, &p.cabIrTypeChangedFlag,
-                        &p.mic1ChangedFlag, &p.mic2ChangedFlag, &p.irPathChangedFlag })
-        flag->store (false);
+    p.getChangeFlags().clear();
 }
 
 inline bool anyFlag (CorvantaSaffrelAudioProcessor& p)
 {
-    for (auto* flag : { &p.programLoadedFlag, &p.parameterChangedFlag, &p.abChannelChangedFlag,
-                        &p.cab1ChangedFlag, &p.cab2ChangedFlag, &p.cabIrTypeChangedFlag,
-                        &p.mic1ChangedFlag, &p.mic2ChangedFlag, &p.irPathChangedFlag })
+    auto& f = p.getChangeFlags();
+    for (auto* flag : { &f.programLoaded, &f.parameterChanged, &f.abChannelChanged, &f.cab1Changed, &f.cab2Changed,
+                        &f.cabIrTypeChanged, &f.mic1Changed, &f.mic2Changed, &f.irPathChanged })
         if (flag->load())
             return true;
     return false;

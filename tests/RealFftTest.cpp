@@ -1,4 +1,4 @@
-#include "dsp/cabinet/RealFft.h"
+#include "dsp/convolution/RealFft.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "dsp/effects/SpringLowpassFilter.h"
-#include "dsp/effects/TrellDownSampleFilter.h"
-#include "dsp/effects/TrellEq.h"
-#include "dsp/effects/TrellHP.h"
+#include "dsp/effects/spring/SpringLowpassFilter.h"
+#include "dsp/effects/spring/TrellDownSampleFilter.h"
+#include "dsp/effects/spring/TrellEq.h"
+#include "dsp/effects/spring/TrellHP.h"
 
 #include <gtest/gtest.h>
 

@@ -48,12 +48,12 @@ juce::String randomText (std::mt19937& random, bool path)
 
 float randomValue (std::mt19937& random, int index)
 {
-    const auto& spec = parameterSpecs[(size_t) index];
-    switch (spec.kind)
+    const auto& info = parameterInfos[(size_t) index];
+    switch (info.kind)
     {
         case ParamValueKind::boolean: return (float) std::uniform_int_distribution<int> (0, 1) (random);
         case ParamValueKind::stepped:
-            return (float) std::uniform_int_distribution<int> (0, spec.steps) (random) / (float) spec.steps;
+            return (float) std::uniform_int_distribution<int> (0, info.steps) (random) / (float) info.steps;
         case ParamValueKind::number: break;
     }
     // Mostly 0 to 1, sometimes outside it.
@@ -83,10 +83,10 @@ void expectSameChannel (const ProgramChannel& expected, const ProgramChannel& ac
     {
         const float e = expected.value[(size_t) i].load();
         const float a = actual.value[(size_t) i].load();
-        if (parameterSpecs[(size_t) i].kind == ParamValueKind::number)
-            EXPECT_NEAR (a, e, 0.000005 + 1.0e-7 * std::abs (e)) << parameterSpecs[(size_t) i].key;
+        if (parameterInfos[(size_t) i].kind == ParamValueKind::number)
+            EXPECT_NEAR (a, e, 0.000005 + 1.0e-7 * std::abs (e)) << parameterInfos[(size_t) i].key;
         else
-            EXPECT_EQ (a, e) << parameterSpecs[(size_t) i].key;
+            EXPECT_EQ (a, e) << parameterInfos[(size_t) i].key;
     }
     EXPECT_EQ (actual.irPath, expected.irPath);
 }
@@ -176,7 +176,7 @@ TEST (StateLoading, RestoreSelectsProgramZeroThenTheSavedProgram)
     EXPECT_EQ (restored.getCurrentProgram(), 7);
     EXPECT_EQ (restored.getProgram (7).activeChannel.load(), 1);
     EXPECT_FLOAT_EQ (restored.getLiveValue (ParamIndex::ampGain), 0.77f);
-    EXPECT_TRUE (restored.programLoadedFlag.load());
+    EXPECT_TRUE (restored.getChangeFlags().programLoaded.load());
 
     // One pass per child of the root.
     auto xml = source.createStateXml (false);
@@ -307,7 +307,7 @@ TEST (PresetLoading, KeysAreFoundInTheFirstAttributeOfAnyTag)
                                                        "<Value property=\"InputVol\">0.9</Value>"), true),
                PresetLoadResult::presetLoaded);
     for (int i = 0; i < numParameters; ++i)
-        EXPECT_EQ (processor.getParameter (i), parameterSpecs[(size_t) i].defaultValue);
+        EXPECT_EQ (processor.getParameter (i), parameterInfos[(size_t) i].defaultValue);
 
     EXPECT_EQ (processor.loadStateXml (presetDocument ("<Text property=\"inputVol\">0.7</Text>"
                                                        "<Anything name=\"gateAtt\" type=\"boolean\">0.25</Anything>"
@@ -370,16 +370,16 @@ TEST (PresetLoading, AppliesToTheActiveChannelOnlyAndNotifiesTheHostInOrder)
     EXPECT_EQ (processor.getProgram (2).presetName[1], "Before.csp");
     EXPECT_EQ (processor.getProgram (2).activeChannel.load(), 1);
     EXPECT_FALSE (processor.cabSectionVisible.load());
-    EXPECT_TRUE (processor.parameterChangedFlag.load());
+    EXPECT_TRUE (processor.getChangeFlags().parameterChanged.load());
 
     // Without an "irPath" element the path and its flag stay.
     processor.setIrPath ("/kept.wav");
-    EXPECT_FALSE (processor.irPathChangedFlag.load());
-    EXPECT_FALSE (processor.programLoadedFlag.load());
+    EXPECT_FALSE (processor.getChangeFlags().irPathChanged.load());
+    EXPECT_FALSE (processor.getChangeFlags().programLoaded.load());
 
     processor.loadStateXml (presetDocument ("<Text property=\"irPath\" type=\"text\">/new.wav</Text>"), true);
     EXPECT_EQ (processor.getIrPath(), "/new.wav");
-    EXPECT_TRUE (processor.irPathChangedFlag.load());
+    EXPECT_TRUE (processor.getChangeFlags().irPathChanged.load());
 }
 
 TEST (PresetLoading, ChannelValuesAreStoredSilently)
@@ -523,12 +523,12 @@ TEST (PresetLoading, PresetFiles)
     EXPECT_EQ (other.loadPresetFile (noPath.getFullPathName()), PresetLoadResult::newerPresetVersion);
     EXPECT_FLOAT_EQ (other.getParameter (ParamIndex::micRatio), 0.25f);
     EXPECT_EQ (other.getIrPath(), "/kept.wav");
-    EXPECT_FALSE (other.irPathChangedFlag.load());
+    EXPECT_FALSE (other.getChangeFlags().irPathChanged.load());
 
     EXPECT_EQ (other.loadPresetFile (folder.file ("a.csp").getFullPathName()), PresetLoadResult::presetLoaded);
     EXPECT_FLOAT_EQ (other.getParameter (ParamIndex::ampGain), 0.6f);
     EXPECT_EQ (other.getIrPath(), "");
-    EXPECT_TRUE (other.irPathChangedFlag.load());
+    EXPECT_TRUE (other.getChangeFlags().irPathChanged.load());
 
     const auto before = stateOf (other);
     EXPECT_EQ (other.loadPresetFile (folder.file ("missing.csp").getFullPathName()), PresetLoadResult::notPatch);

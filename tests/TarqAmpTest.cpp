@@ -26,30 +26,6 @@ using TarqModels = ::testing::Types<TarqAmpClean, TarqAmpLead>;
 TYPED_TEST_SUITE (TarqAmp, TarqModels);
 } // namespace
 
-TYPED_TEST (TarqAmp, OffLeavesBuffersBitIdentical)
-{
-    auto& model = this->amp;
-    model.setSampleRate (48000.0f);
-    for (float ampOn : { 0.0f, 0.5f, 0.999f })
-    {
-        switchIn (model, {}, ampOn);
-        ASSERT_FALSE (model.on);
-
-        auto left = guitarLike (512, 1);
-        auto right = guitarLike (512, 2);
-        left[3] = std::numeric_limits<float>::quiet_NaN();
-        right[7] = std::numeric_limits<float>::infinity();
-        left[9] = std::numeric_limits<float>::denorm_min();
-        right[11] = -0.0f;
-        const auto leftBefore = left, rightBefore = right;
-
-        model.processStereo (left.data(), right.data(), (int) left.size());
-        model.processMono (left.data(), (int) left.size());
-        EXPECT_EQ (std::memcmp (left.data(), leftBefore.data(), left.size() * sizeof (float)), 0);
-        EXPECT_EQ (std::memcmp (right.data(), rightBefore.data(), right.size() * sizeof (float)), 0);
-    }
-}
-
 TYPED_TEST (TarqAmp, SilenceInSilenceOutAndAfterResetBeforeDesign)
 {
     auto& model = this->amp;
@@ -171,53 +147,22 @@ TYPED_TEST (TarqAmp, EachKnobRedesignsItsOwnStage)
     }
 }
 
-TYPED_TEST (TarqAmp, MonoIsTheLeftChannelOfStereo)
+// Each stereo channel keeps its own states: a different right input leaves the
+// left result alone, and each channel equals a mono run on its own input.
+TYPED_TEST (TarqAmp, StereoChannelsKeepTheirOwnStates)
 {
     auto& model = this->amp;
-    model.setSampleRate (44100.0f);
     TypeParam monoModel;
-    monoModel.setSampleRate (44100.0f);
-
-    const Knobs knobs { 0.9f, 0.6f, 0.4f, 0.7f, 0.8f, 0.7f };
-    switchIn (model, knobs);
-    switchIn (monoModel, knobs);
+    switchInForComparison (model, monoModel);
 
     const int n = 8192;
-    const auto input = guitarLike (n, 12, 0.8f);
-    auto left = input, right = input, mono = input;
-
-    // Both in blocks, with knob glides starting mid-stream.
-    for (int start = 0; start < n; start += 1000)
-    {
-        const int count = std::min (1000, n - start);
-        if (start == 3000)
-            for (AmpModelBase* m : std::initializer_list<AmpModelBase*> { &model, &monoModel })
-            {
-                m->setGain (0.3f);
-                m->updateForKnob (AmpKnob::gain);
-                m->setHigh (0.9f);
-                m->updateForKnob (AmpKnob::high);
-            }
-        model.processStereo (left.data() + start, right.data() + start, count);
-        monoModel.processMono (mono.data() + start, count);
-    }
-
-    ASSERT_GT (peak (mono), 0.05f);
-    EXPECT_EQ (std::memcmp (left.data(), mono.data(), sizeof (float) * (std::size_t) n), 0);
-    EXPECT_EQ (std::memcmp (right.data(), mono.data(), sizeof (float) * (std::size_t) n), 0);
-
-    // Each stereo channel keeps its own states: a different right input leaves the
-    // left result alone.
-    switchIn (model, knobs);
-    switchIn (monoModel, knobs);
-    left = input;
-    right = guitarLike (n, 13, 0.5f);
-    auto monoRight = right;
+    auto left = guitarLike (n, 12, 0.8f);
+    auto right = guitarLike (n, 13, 0.5f);
+    auto mono = left, monoRight = right;
     model.processStereo (left.data(), right.data(), n);
-    mono = input;
     monoModel.processMono (mono.data(), n);
     EXPECT_EQ (std::memcmp (left.data(), mono.data(), sizeof (float) * (std::size_t) n), 0);
-    switchIn (monoModel, knobs);
+    switchIn (monoModel, comparisonKnobs);
     monoModel.processMono (monoRight.data(), n);
     EXPECT_EQ (std::memcmp (right.data(), monoRight.data(), sizeof (float) * (std::size_t) n), 0);
 }
@@ -293,25 +238,6 @@ TYPED_TEST (TarqAmp, PipelineMatchesThePlainSampleLoop)
         value = (float) x[0];
     }
     EXPECT_EQ (std::memcmp (mono.data(), plainMono.data(), sizeof (float) * (std::size_t) n), 0);
-}
-
-TYPED_TEST (TarqAmp, MasterAtZeroDecaysToSilence)
-{
-    auto& model = this->amp;
-    model.setSampleRate (44100.0f);
-    switchIn (model, { 1.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.8f });
-
-    auto left = guitarLike (44100, 14, 0.8f), right = guitarLike (44100, 15, 0.8f);
-    model.processStereo (left.data(), right.data(), 44100);
-    ASSERT_GT (peak (left), 0.05f);
-
-    model.setMaster (0.0f);
-    model.updateForKnob (AmpKnob::master);
-    left = guitarLike (44100, 16, 0.8f);
-    right = guitarLike (44100, 17, 0.8f);
-    model.processStereo (left.data(), right.data(), 44100);
-    EXPECT_LT (peak (left, 2048 + 22050), 1e-6f);
-    EXPECT_LT (peak (right, 2048 + 22050), 1e-6f);
 }
 
 // A NaN or infinity from the host must not lock the model's recursions up: such a

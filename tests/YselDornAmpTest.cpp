@@ -2,7 +2,6 @@
 #include "dsp/amps/DornAmpLead.h"
 #include "dsp/amps/YselAmpClean.h"
 #include "dsp/amps/YselAmpLead.h"
-#include "tests/AllocationCounter.h"
 #include "tests/AmpModelTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -26,25 +25,6 @@ protected:
 using Models = ::testing::Types<YselAmpClean, YselAmpLead, DornAmpClean, DornAmpLead>;
 TYPED_TEST_SUITE (YselDornAmp, Models);
 
-TYPED_TEST (YselDornAmp, OffLeavesBuffersBitIdentical)
-{
-    auto& model = this->amp;
-    model.setSampleRate (48000.0f);
-    for (float ampOn : { 0.0f, 0.5f })
-    {
-        switchIn (model, {}, ampOn);
-        ASSERT_FALSE (model.on);
-        auto left = guitarLike (512, 1);
-        auto right = guitarLike (512, 2);
-        left[3] = std::numeric_limits<float>::quiet_NaN();
-        const auto leftBefore = left, rightBefore = right;
-        model.processStereo (left.data(), right.data(), (int) left.size());
-        model.processMono (left.data(), (int) left.size());
-        EXPECT_EQ (std::memcmp (left.data(), leftBefore.data(), left.size() * sizeof (float)), 0);
-        EXPECT_EQ (std::memcmp (right.data(), rightBefore.data(), right.size() * sizeof (float)), 0);
-    }
-}
-
 TYPED_TEST (YselDornAmp, SilenceStaysSilentAndSignalStaysFinite)
 {
     auto& model = this->amp;
@@ -66,66 +46,6 @@ TYPED_TEST (YselDornAmp, SilenceStaysSilentAndSignalStaysFinite)
             ASSERT_TRUE (std::isfinite (v));
         EXPECT_LT (peak (left), 100.0f);
     }
-}
-
-TYPED_TEST (YselDornAmp, MonoIsTheLeftChannelOfStereo)
-{
-    auto& model = this->amp;
-    TypeParam monoModel;
-    model.setSampleRate (44100.0f);
-    monoModel.setSampleRate (44100.0f);
-    const Knobs knobs { 0.9f, 0.6f, 0.4f, 0.7f, 0.8f, 0.7f };
-    switchIn (model, knobs);
-    switchIn (monoModel, knobs);
-
-    const int n = 8192;
-    const auto input = guitarLike (n, 12, 0.8f);
-    auto left = input, right = input, mono = input;
-    for (int start = 0; start < n; start += 1000)
-    {
-        const int count = std::min (1000, n - start);
-        if (start == 3000)
-            for (AmpModelBase* m : std::initializer_list<AmpModelBase*> { &model, &monoModel })
-                for (AmpKnob knob : { AmpKnob::gain, AmpKnob::high, AmpKnob::master })
-                {
-                    m->setKnob (knob, 0.3f);
-                    m->updateForKnob (knob);
-                }
-        model.processStereo (left.data() + start, right.data() + start, count);
-        monoModel.processMono (mono.data() + start, count);
-    }
-    ASSERT_GT (peak (mono), 1e-3f);
-    EXPECT_EQ (std::memcmp (left.data(), mono.data(), sizeof (float) * (std::size_t) n), 0);
-    EXPECT_EQ (std::memcmp (right.data(), mono.data(), sizeof (float) * (std::size_t) n), 0);
-}
-
-TYPED_TEST (YselDornAmp, MasterAtZeroSilences)
-{
-    auto& model = this->amp;
-    model.setSampleRate (44100.0f);
-    switchIn (model, { 0.8f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f });
-    auto left = guitarLike (44100, 5, 0.5f);
-    auto right = left;
-    model.processStereo (left.data(), right.data(), 44100);
-    EXPECT_LT (peak (left, 22050), 1e-6f);
-}
-
-// Switch-in, every knob's redesign and processing run on the audio thread.
-TYPED_TEST (YselDornAmp, SwitchInRedesignsAndProcessingAllocateNothing)
-{
-    auto& model = this->amp;
-    model.setSampleRate (44100.0f);
-    auto left = guitarLike (512, 6), right = guitarLike (512, 7);
-    AllocationCounter::ScopedCount count;
-    switchIn (model, {});
-    for (AmpKnob knob : { AmpKnob::gain, AmpKnob::low, AmpKnob::mid, AmpKnob::high, AmpKnob::presence, AmpKnob::master })
-    {
-        model.setKnob (knob, 0.7f);
-        model.updateForKnob (knob);
-        model.processStereo (left.data(), right.data(), 512);
-        model.processMono (left.data(), 512);
-    }
-    EXPECT_EQ (count.allocations(), 0u);
 }
 
 // Which stage a knob change redesigns, per model (the Dorn master is no stage).

@@ -1,4 +1,4 @@
-#include "dsp/cabinet/ZeroLatencyConvolver.h"
+#include "dsp/convolution/ZeroLatencyConvolver.h"
 #include "tests/UniformNoise.h"
 
 #include <gtest/gtest.h>

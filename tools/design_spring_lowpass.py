@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Designs the 10-pole low-pass sets of the spring reverb and writes them as a
-C++ header (dsp/effects/SpringLowpassTables.h).
+C++ header (dsp/effects/spring/SpringLowpassTables.h).
 
 Each set is a Chebyshev type I low-pass of order 10 with 0.5 % passband ripple,
 its -3 dB point pre-warped onto the cutoff, transformed bilinearly at the band's
@@ -10,7 +10,7 @@ coefficients negated, ready to be added (y = sum b x + sum a y).
 
 Plain Python, no third-party packages.
 
-    python3 tools/design_spring_lowpass.py > dsp/effects/SpringLowpassTables.h
+    python3 tools/design_spring_lowpass.py > dsp/effects/spring/SpringLowpassTables.h
 """
 import cmath
 import math

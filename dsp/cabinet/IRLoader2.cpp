@@ -1,7 +1,7 @@
 #include "dsp/cabinet/IRLoader2.h"
 
 #include "dsp/cabinet/IrResampler.h"
-#include "processor/IntegerConversion.h"
+#include "dsp/common/IntegerConversion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/cabinet/WavReader.h"
-#include "dsp/cabinet/ZeroLatencyConvolver.h"
+#include "dsp/convolution/ZeroLatencyConvolver.h"
 #include "dsp/effects/FxBase.h"
 
 #include <juce_core/juce_core.h>

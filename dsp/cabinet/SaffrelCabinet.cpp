@@ -1,6 +1,6 @@
 #include "dsp/cabinet/SaffrelCabinet.h"
 
-#include "processor/IntegerConversion.h"
+#include "dsp/common/IntegerConversion.h"
 #include "resources/CabinetIrTable.h"
 
 #include <algorithm>

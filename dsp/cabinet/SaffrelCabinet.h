@@ -1,13 +1,13 @@
 #pragma once
 
-#include "dsp/cabinet/ZeroLatencyConvolver.h"
+#include "dsp/convolution/ZeroLatencyConvolver.h"
 #include "dsp/effects/FxBase.h"
 #include "dsp/filters/OversamplingFilter.h"
-#include "dsp/filters/SampleRateBands.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -40,21 +40,33 @@ public:
     // The slot response that a code outside the table falls back to.
     static constexpr std::int16_t fallbackCode = 111;
 
+    // Host rates below each edge take the conversion; a rate on an edge takes the next.
+    static constexpr double decimate4BelowHz = 34050.0;
+    static constexpr double decimate2BelowHz = 68000.0;
+    static constexpr double nativeBelowHz = 136000.0;
+
     static constexpr RateConversion conversionForRate (float rate) noexcept
     {
-        if (rate < glideBandLowHz)  return RateConversion::decimate4;
-        if (rate < glideBandMidHz)  return RateConversion::decimate2;
-        if (rate < glideBandHighHz) return RateConversion::native;
+        if (rate < decimate4BelowHz) return RateConversion::decimate4;
+        if (rate < decimate2BelowHz) return RateConversion::decimate2;
+        if (rate < nativeBelowHz)    return RateConversion::native;
         return RateConversion::upsample2;
     }
+
+    // The host-rate bands, [from, below), that take the 44.1 kHz family of
+    // responses; all other rates take the 48 kHz family.
+    struct RateBand { double fromHz, belowHz; };
+    static constexpr std::array<RateBand, 4> family441Bands { { { std::numeric_limits<double>::lowest(), 23025.0 }, { 34050.0, 46050.0 },
+                                                                 { 68100.0, 92100.0 }, { 136200.0, 184200.0 } } };
 
     // 0 for the 44.1 kHz family of rates, 1 for the 48 kHz family.
     static constexpr int familyForRate (float rate) noexcept
     {
         const double r = rate;
-        const bool family441 = r < 23025.0 || (r >= 34050.0 && r < 46050.0) || (r >= 68100.0 && r < 92100.0)
-                               || (r >= 136200.0 && r < 184200.0);
-        return family441 ? 0 : 1;
+        for (const auto& band : family441Bands)
+            if (r >= band.fromHz && r < band.belowHz)
+                return 0;
+        return 1;
     }
 
     SaffrelCabinet();

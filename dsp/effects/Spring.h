@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dsp/amps/ModuleBase.h"
-#include "dsp/effects/SpringLanes.h"
-#include "dsp/effects/SpringLowpassFilter.h"
-#include "dsp/effects/TrellEq.h"
-#include "dsp/effects/TrellLowDS.h"
+#include "dsp/effects/spring/SpringLanes.h"
+#include "dsp/effects/spring/SpringLowpassFilter.h"
+#include "dsp/effects/spring/TrellEq.h"
+#include "dsp/effects/spring/TrellLowDS.h"
 
 #include <array>
 

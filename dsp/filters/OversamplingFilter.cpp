@@ -1,6 +1,6 @@
 #include "dsp/filters/OversamplingFilter.h"
 
-#include "processor/IntegerConversion.h"
+#include "dsp/common/IntegerConversion.h"
 
 #include <cmath>
 #include <complex>

@@ -83,16 +83,16 @@ void checkParameters (juce::AudioPluginInstance& plugin)
     // The wrappers may add their own bypass and program parameters after ours.
     const auto& parameters = plugin.getParameters();
     check (parameters.size() >= 45 && parameters.size() <= 47, "45 parameters of ours, found " + juce::String (parameters.size()));
-    for (const auto& spec : parameterSpecs)
+    for (const auto& info : parameterInfos)
     {
-        const juce::String name (spec.key.data(), spec.key.size());
+        const juce::String name (info.key.data(), info.key.size());
         bool found = false;
         if (auto* p = findParameter (plugin, name))
         {
             found = true;
-            check (std::abs (p->getDefaultValue() - spec.defaultValue) < 1.0e-5f,
+            check (std::abs (p->getDefaultValue() - info.defaultValue) < 1.0e-5f,
                    "default of " + name + ": " + juce::String (p->getDefaultValue()));
-            check (std::abs (p->getValue() - spec.defaultValue) < 1.0e-5f,
+            check (std::abs (p->getValue() - info.defaultValue) < 1.0e-5f,
                    "value of " + name + ": " + juce::String (p->getValue()));
         }
         check (found, "parameter " + name);

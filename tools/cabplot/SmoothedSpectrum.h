@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/cabinet/RealFft.h"
+#include "dsp/convolution/RealFft.h"
 
 #include <algorithm>
 #include <cmath>

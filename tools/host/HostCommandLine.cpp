@@ -10,9 +10,9 @@ namespace
 {
 std::optional<int> parameterIndexForKey (const std::string& key)
 {
-    for (const auto& spec : parameterSpecs)
-        if (spec.key == key)
-            return spec.index;
+    for (const auto& info : parameterInfos)
+        if (info.key == key)
+            return info.index;
     return std::nullopt;
 }
 

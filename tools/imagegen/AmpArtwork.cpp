@@ -437,9 +437,9 @@ void AmpArtwork::drawKnob (juce::Graphics& g, Point<float> centre, float radius,
         g.setColour (Colours::black.withAlpha (0.05f));
         g.drawEllipse (Rectangle<float> (r * 2.0f, r * 2.0f).withCentre (centre), 0.4f);
     }
-    juce::ColourGradient spec (Colours::white.withAlpha (0.65f), centre.x - radius * 0.25f, centre.y - radius * 0.3f,
+    juce::ColourGradient info (Colours::white.withAlpha (0.65f), centre.x - radius * 0.25f, centre.y - radius * 0.3f,
                                Colours::white.withAlpha (0.0f), centre.x - radius * 0.25f + radius * 0.4f, centre.y - radius * 0.3f, true);
-    g.setGradientFill (spec);
+    g.setGradientFill (info);
     g.fillEllipse (cap);
     g.setColour (Colours::black.withAlpha (0.55f));
     g.drawEllipse (cap, 0.6f);
@@ -538,16 +538,16 @@ juce::Image AmpArtwork::panelOnly (juce::Rectangle<int> where) const
     return base.getClippedImage (where).createCopy();
 }
 
-juce::Image AmpArtwork::knobStrip (const EditorImageSpec& spec, juce::Rectangle<int> where) const
+juce::Image AmpArtwork::knobStrip (const EditorImageInfo& info, juce::Rectangle<int> where) const
 {
-    jassert (spec.width == where.getWidth() && spec.frameHeight() == where.getHeight());
+    jassert (info.width == where.getWidth() && info.frameHeight() == where.getHeight());
     const auto ground = panelOnly (where);
     const auto centre = ArtLayout::knobCentre (where) - where.getPosition().toFloat();
 
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         ArtKit::paste (g, ground, 0, 0);
-        drawKnob (g, centre, 12.5f, (float) k / (float) (spec.frames - 1), false);
+        drawKnob (g, centre, 12.5f, (float) k / (float) (info.frames - 1), false);
     });
 }
 
@@ -571,30 +571,30 @@ void drawLever (juce::Graphics& g, float x, float y)
 }
 }
 
-juce::Image AmpArtwork::ampTypeSwitch (const EditorImageSpec& spec) const
+juce::Image AmpArtwork::ampTypeSwitch (const EditorImageInfo& info) const
 {
     const auto ground = panelOnly (ArtLayout::ampTypeSwitch);
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         ArtKit::paste (g, ground, 0, 0);
         drawLever (g, 6.5f, typeLeverY[k]);
     });
 }
 
-juce::Image AmpArtwork::ampChannelSwitch (const EditorImageSpec& spec) const
+juce::Image AmpArtwork::ampChannelSwitch (const EditorImageInfo& info) const
 {
     const auto ground = panelOnly (ArtLayout::ampChannelSwitch);
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         ArtKit::paste (g, ground, 0, 0);
         drawLever (g, 6.5f, channelLeverY[k]);
     });
 }
 
-juce::Image AmpArtwork::ampOnSwitch (const EditorImageSpec& spec) const
+juce::Image AmpArtwork::ampOnSwitch (const EditorImageInfo& info) const
 {
     const auto ground = panelOnly (ArtLayout::ampOnSwitch);
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         ArtKit::paste (g, ground, 0, 0);
         const bool on = k == 1;
@@ -680,10 +680,10 @@ void drawPushButton (juce::Graphics& g, Rectangle<float> r, bool on, bool round)
 }
 }
 
-juce::Image AmpArtwork::fxOnSwitch (const EditorImageSpec& spec) const
+juce::Image AmpArtwork::fxOnSwitch (const EditorImageInfo& info) const
 {
     const auto ground = panelOnly (ArtLayout::fxOnSwitch);
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         ArtKit::paste (g, ground, 0, 0);
         if (k == 1)
@@ -692,10 +692,10 @@ juce::Image AmpArtwork::fxOnSwitch (const EditorImageSpec& spec) const
     });
 }
 
-juce::Image AmpArtwork::fxSyncButton (const EditorImageSpec& spec) const
+juce::Image AmpArtwork::fxSyncButton (const EditorImageInfo& info) const
 {
     const auto ground = panelOnly (ArtLayout::fxSyncButton);
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         ArtKit::paste (g, ground, 0, 0);
         if (k == 1)

@@ -12,12 +12,12 @@ public:
     AmpArtwork();
 
     juce::Image background() const;
-    juce::Image knobStrip (const EditorImageSpec& spec, juce::Rectangle<int> where) const;
-    juce::Image ampTypeSwitch (const EditorImageSpec& spec) const;
-    juce::Image ampChannelSwitch (const EditorImageSpec& spec) const;
-    juce::Image ampOnSwitch (const EditorImageSpec& spec) const;
-    juce::Image fxOnSwitch (const EditorImageSpec& spec) const;
-    juce::Image fxSyncButton (const EditorImageSpec& spec) const;
+    juce::Image knobStrip (const EditorImageInfo& info, juce::Rectangle<int> where) const;
+    juce::Image ampTypeSwitch (const EditorImageInfo& info) const;
+    juce::Image ampChannelSwitch (const EditorImageInfo& info) const;
+    juce::Image ampOnSwitch (const EditorImageInfo& info) const;
+    juce::Image fxOnSwitch (const EditorImageInfo& info) const;
+    juce::Image fxSyncButton (const EditorImageInfo& info) const;
 
     // The knob face drawn by the big knob strips, also used for the small knobs.
     static void drawKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float proportion, bool onDarkGround);

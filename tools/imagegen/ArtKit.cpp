@@ -66,20 +66,20 @@ juce::Image ArtKit::blank (int width, int height, bool rgb)
     return juce::Image (rgb ? juce::Image::RGB : juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
 }
 
-juce::Image ArtKit::blank (const EditorImageSpec& spec)
+juce::Image ArtKit::blank (const EditorImageInfo& info)
 {
-    return blank (spec.width, spec.height, spec.rgb);
+    return blank (info.width, info.height, info.rgb);
 }
 
-juce::Image ArtKit::filmstrip (const EditorImageSpec& spec, const FramePainter& paintFrame)
+juce::Image ArtKit::filmstrip (const EditorImageInfo& info, const FramePainter& paintFrame)
 {
-    auto image = blank (spec);
-    const int frameHeight = spec.frameHeight();
+    auto image = blank (info);
+    const int frameHeight = info.frameHeight();
 
-    for (int k = 0; k < spec.frames; ++k)
+    for (int k = 0; k < info.frames; ++k)
     {
         juce::Graphics g (image);
-        g.reduceClipRegion (0, k * frameHeight, spec.width, frameHeight);
+        g.reduceClipRegion (0, k * frameHeight, info.width, frameHeight);
         g.setOrigin ({ 0, k * frameHeight });
         paintFrame (g, k);
     }

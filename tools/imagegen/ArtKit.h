@@ -21,12 +21,12 @@ public:
     static void paste (juce::Graphics& g, const juce::Image& image, int x, int y);
 
     static juce::Image blank (int width, int height, bool rgb);
-    static juce::Image blank (const EditorImageSpec& spec);
+    static juce::Image blank (const EditorImageInfo& info);
 
     // Paints every frame of a filmstrip: the callback draws frame `k` with its
     // top-left at the origin and is clipped to that frame.
     using FramePainter = std::function<void (juce::Graphics&, int frame)>;
-    static juce::Image filmstrip (const EditorImageSpec& spec, const FramePainter& paintFrame);
+    static juce::Image filmstrip (const EditorImageInfo& info, const FramePainter& paintFrame);
 
     // A line of text as an outline, placed in `area` with `justification`.
     static juce::Path textPath (const juce::String& text, const juce::Font& font,

@@ -295,13 +295,13 @@ juce::Image ContactSheet::render (const ArtworkSet& art)
     x = margin;
     for (int i = 0; i < numEditorImages; ++i)
     {
-        const auto& spec = editorImageCatalogue[(size_t) i];
+        const auto& info = editorImageCatalogue[(size_t) i];
         const auto& image = art[(Id) i];
-        const int fh = spec.frameHeight();
-        const int shown = juce::jmin (spec.frames, i >= firstMicImage ? 3 : 6);
-        const bool big = spec.width > 300 && i < firstMicImage && spec.width != 650;
+        const int fh = info.frameHeight();
+        const int shown = juce::jmin (info.frames, i >= firstMicImage ? 3 : 6);
+        const bool big = info.width > 300 && i < firstMicImage && info.width != 650;
         const float scale = big ? 0.5f : 1.0f;
-        const int cellW = juce::jmax (150, (int) ((float) (spec.width + 4) * scale) * shown);
+        const int cellW = juce::jmax (150, (int) ((float) (info.width + 4) * scale) * shown);
         const int cellH = (int) ((float) fh * scale) + 18;
 
         if (i == firstMicImage || (i == 1))
@@ -323,14 +323,14 @@ juce::Image ContactSheet::render (const ArtworkSet& art)
 
         for (int n = 0; n < shown; ++n)
         {
-            const int k = shown == 1 ? 0 : juce::roundToInt ((double) n * (spec.frames - 1) / (shown - 1));
-            const Rectangle<int> dest (x + n * (int) ((float) (spec.width + 4) * scale), y,
-                                       (int) ((float) spec.width * scale), (int) ((float) fh * scale));
+            const int k = shown == 1 ? 0 : juce::roundToInt ((double) n * (info.frames - 1) / (shown - 1));
+            const Rectangle<int> dest (x + n * (int) ((float) (info.width + 4) * scale), y,
+                                       (int) ((float) info.width * scale), (int) ((float) fh * scale));
             g.setColour (Colour (0xff2a2c30));
             g.fillRect (dest);
-            frame (g, image, spec.frames, k, dest);
+            frame (g, image, info.frames, k, dest);
         }
-        label (g, juce::String (spec.name.data(), spec.name.size()) + (spec.frames > 1 ? " [" + juce::String (spec.frames) + "]" : juce::String()),
+        label (g, juce::String (info.name.data(), info.name.size()) + (info.frames > 1 ? " [" + juce::String (info.frames) + "]" : juce::String()),
                { (float) x, (float) (y + cellH - 16), (float) juce::jmax (cellW, 200), 14.0f }, nameFont,
                juce::Justification::centredLeft, Colour (0xffd8d8d8));
         x += cellW + margin;

@@ -156,11 +156,11 @@ void legend (juce::Graphics& g, const juce::String& text, Rectangle<float> r, fl
 }
 
 //==============================================================================
-juce::Image ControlArtwork::headerPanel (const EditorImageSpec& spec)
+juce::Image ControlArtwork::headerPanel (const EditorImageInfo& info)
 {
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
-    stripBackground (g, spec.width, spec.height, true);
+    stripBackground (g, info.width, info.height, true);
 
     outlineBox (g, ArtLayout::inputMeter);
     outlineBox (g, ArtLayout::presetMenu);
@@ -171,15 +171,15 @@ juce::Image ControlArtwork::headerPanel (const EditorImageSpec& spec)
     legend (g, "dec", ArtLayout::gateDecKnob.toFloat().withY (2.0f).withHeight (10.0f).expanded (4.0f, 0.0f), 8.0f);
 
     for (float x : { 136.0f, 340.0f, 445.0f, 554.0f, 623.0f })
-        separator (g, x, (float) spec.height);
+        separator (g, x, (float) info.height);
     return image;
 }
 
-juce::Image ControlArtwork::footerPanel (const EditorImageSpec& spec)
+juce::Image ControlArtwork::footerPanel (const EditorImageInfo& info)
 {
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
-    stripBackground (g, spec.width, spec.height, false);
+    stripBackground (g, info.width, info.height, false);
 
     // The maker's wordmark, under the about box's hot spot.
     const auto hot = ArtLayout::aboutHotSpot.toFloat();
@@ -200,27 +200,27 @@ juce::Image ControlArtwork::footerPanel (const EditorImageSpec& spec)
     legend (g, "OUT", { 608.0f, 10.0f, 40.0f, 10.0f }, 8.5f);
 
     for (float x : { 98.0f, 137.0f, 512.0f, 551.0f, 575.0f })
-        separator (g, x, (float) spec.height);
+        separator (g, x, (float) info.height);
     return image;
 }
 
 //==============================================================================
-juce::Image ControlArtwork::knob (const EditorImageSpec& spec, float radius)
+juce::Image ControlArtwork::knob (const EditorImageInfo& info, float radius)
 {
-    const Point<float> centre ((float) spec.width * 0.5f, (float) spec.frameHeight() * 0.5f - radius * 0.06f);
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    const Point<float> centre ((float) info.width * 0.5f, (float) info.frameHeight() * 0.5f - radius * 0.06f);
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
-        AmpArtwork::drawKnob (g, centre, radius, (float) k / (float) (spec.frames - 1), true);
+        AmpArtwork::drawKnob (g, centre, radius, (float) k / (float) (info.frames - 1), true);
     });
 }
 
-juce::Image ControlArtwork::inputMeter (const EditorImageSpec& spec)
+juce::Image ControlArtwork::inputMeter (const EditorImageInfo& info)
 {
     // Nine segments, green to red; frame k lights the first k.
     constexpr int segments = 9;
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
-        const float w = (float) spec.width, h = (float) spec.frameHeight();
+        const float w = (float) info.width, h = (float) info.frameHeight();
         g.setColour (Colour (0xff050505));
         g.fillRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 2.0f);
         const float pitch = (w - 4.0f) / (float) segments;
@@ -241,9 +241,9 @@ juce::Image ControlArtwork::inputMeter (const EditorImageSpec& spec)
     });
 }
 
-juce::Image ControlArtwork::clipLed (const EditorImageSpec& spec)
+juce::Image ControlArtwork::clipLed (const EditorImageInfo& info)
 {
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         const Point<float> c (6.5f, 6.5f);
         const auto lens = Rectangle<float> (9.0f, 9.0f).withCentre (c);
@@ -264,11 +264,11 @@ juce::Image ControlArtwork::clipLed (const EditorImageSpec& spec)
     });
 }
 
-juce::Image ControlArtwork::powerButton (const EditorImageSpec& spec)
+juce::Image ControlArtwork::powerButton (const EditorImageInfo& info)
 {
     // The upper cell is the plug-in running (bypass off): the symbol glows;
     // the lower cell is bypassed: dark.
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         const bool running = k == 0;
         const auto r = Rectangle<float> (1.5f, 1.5f, 18.0f, 18.0f);
@@ -277,21 +277,21 @@ juce::Image ControlArtwork::powerButton (const EditorImageSpec& spec)
     });
 }
 
-juce::Image ControlArtwork::captionButton (const EditorImageSpec& spec, const juce::String& text, bool toggle)
+juce::Image ControlArtwork::captionButton (const EditorImageInfo& info, const juce::String& text, bool toggle)
 {
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
-        const auto r = Rectangle<float> ((float) spec.width, (float) spec.frameHeight()).reduced (1.0f, 1.5f);
+        const auto r = Rectangle<float> ((float) info.width, (float) info.frameHeight()).reduced (1.0f, 1.5f);
         const bool second = k == 1;
         drawKey (g, r, ! toggle && second, toggle && second);
         caption (g, text, r, 7.2f, toggle && second, (! toggle && second) ? 0.6f : 0.0f);
     });
 }
 
-juce::Image ControlArtwork::gateOnSwitch (const EditorImageSpec& spec)
+juce::Image ControlArtwork::gateOnSwitch (const EditorImageInfo& info)
 {
     // A slide switch: thumb left when off, right (and lit) when on.
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         const bool on = k == 1;
         const auto track = Rectangle<float> (1.0f, 1.5f, 30.0f, 9.0f);
@@ -317,12 +317,12 @@ juce::Image ControlArtwork::gateOnSwitch (const EditorImageSpec& spec)
     });
 }
 
-juce::Image ControlArtwork::abButton (const EditorImageSpec& spec)
+juce::Image ControlArtwork::abButton (const EditorImageInfo& info)
 {
     // One key split in two; the active channel's letter is lit (A above, B below).
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
-        const auto r = Rectangle<float> ((float) spec.width, (float) spec.frameHeight()).reduced (1.0f, 1.5f);
+        const auto r = Rectangle<float> ((float) info.width, (float) info.frameHeight()).reduced (1.0f, 1.5f);
         drawKey (g, r, false, false);
         const auto left = r.withWidth (r.getWidth() * 0.5f), right = left.withX (left.getRight());
         g.setColour (Colours::black.withAlpha (0.8f));
@@ -335,11 +335,11 @@ juce::Image ControlArtwork::abButton (const EditorImageSpec& spec)
     });
 }
 
-juce::Image ControlArtwork::copyButton (const EditorImageSpec& spec, bool aToB)
+juce::Image ControlArtwork::copyButton (const EditorImageInfo& info, bool aToB)
 {
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
-        const auto r = Rectangle<float> ((float) spec.width, (float) spec.frameHeight()).reduced (1.0f, 1.5f);
+        const auto r = Rectangle<float> ((float) info.width, (float) info.frameHeight()).reduced (1.0f, 1.5f);
         const bool down = k == 1;
         drawKey (g, r, down, false);
         const float dy = down ? 0.6f : 0.0f;
@@ -356,11 +356,11 @@ juce::Image ControlArtwork::copyButton (const EditorImageSpec& spec, bool aToB)
     });
 }
 
-juce::Image ControlArtwork::stepButton (const EditorImageSpec& spec, bool next)
+juce::Image ControlArtwork::stepButton (const EditorImageInfo& info, bool next)
 {
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
-        const auto r = Rectangle<float> ((float) spec.width, (float) spec.frameHeight()).reduced (1.0f, 1.5f);
+        const auto r = Rectangle<float> ((float) info.width, (float) info.frameHeight()).reduced (1.0f, 1.5f);
         const bool down = k == 1;
         drawKey (g, r, down, false);
         const auto tri = triangle (Rectangle<float> (5.0f, 7.0f).withCentre (r.getCentre().translated (next ? 0.5f : -0.5f, down ? 0.6f : 0.0f)), next);
@@ -371,11 +371,11 @@ juce::Image ControlArtwork::stepButton (const EditorImageSpec& spec, bool next)
     });
 }
 
-juce::Image ControlArtwork::irFileButton (const EditorImageSpec& spec, bool load)
+juce::Image ControlArtwork::irFileButton (const EditorImageInfo& info, bool load)
 {
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
-        const auto r = Rectangle<float> ((float) spec.width, (float) spec.frameHeight()).reduced (1.0f);
+        const auto r = Rectangle<float> ((float) info.width, (float) info.frameHeight()).reduced (1.0f);
         const bool down = k == 1;
         drawKey (g, r, down, false);
         const auto c = r.getCentre().translated (0.0f, down ? 0.6f : 0.0f);
@@ -407,9 +407,9 @@ juce::Image ControlArtwork::irFileButton (const EditorImageSpec& spec, bool load
 }
 
 //==============================================================================
-juce::Image ControlArtwork::cabOnButton (const EditorImageSpec& spec)
+juce::Image ControlArtwork::cabOnButton (const EditorImageInfo& info)
 {
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         const auto r = Rectangle<float> (1.0f, 1.0f, 18.0f, 18.0f);
         drawRoundButton (g, r, k == 1);
@@ -417,9 +417,9 @@ juce::Image ControlArtwork::cabOnButton (const EditorImageSpec& spec)
     });
 }
 
-juce::Image ControlArtwork::micPhaseButton (const EditorImageSpec& spec)
+juce::Image ControlArtwork::micPhaseButton (const EditorImageInfo& info)
 {
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         const auto r = Rectangle<float> (1.0f, 1.0f, 18.0f, 18.0f);
         drawRoundButton (g, r, k == 1);
@@ -433,10 +433,10 @@ juce::Image ControlArtwork::micPhaseButton (const EditorImageSpec& spec)
     });
 }
 
-juce::Image ControlArtwork::micAngleButton (const EditorImageSpec& spec, bool leansRight)
+juce::Image ControlArtwork::micAngleButton (const EditorImageInfo& info, bool leansRight)
 {
     // A small microphone, upright when off and tilted when on.
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         const bool on = k == 1;
         const auto r = Rectangle<float> (1.0f, 1.0f, 18.0f, 18.0f);
@@ -454,13 +454,13 @@ juce::Image ControlArtwork::micAngleButton (const EditorImageSpec& spec, bool le
     });
 }
 
-juce::Image ControlArtwork::monoStereoButton (const EditorImageSpec& spec)
+juce::Image ControlArtwork::monoStereoButton (const EditorImageInfo& info)
 {
     // Mono: one ring; stereo: two overlapping rings, lit.
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         const bool stereo = k == 1;
-        const auto r = Rectangle<float> ((float) spec.width, (float) spec.frameHeight()).reduced (1.0f);
+        const auto r = Rectangle<float> ((float) info.width, (float) info.frameHeight()).reduced (1.0f);
         drawKey (g, r, false, stereo);
         const auto c = r.getCentre();
         juce::Path rings;
@@ -478,11 +478,11 @@ juce::Image ControlArtwork::monoStereoButton (const EditorImageSpec& spec)
 }
 
 //==============================================================================
-juce::Image ControlArtwork::menuStrip (const EditorImageSpec& spec)
+juce::Image ControlArtwork::menuStrip (const EditorImageInfo& info)
 {
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
-    const auto bar = Rectangle<float> (0.5f, 0.5f, (float) spec.width - 1.0f, (float) spec.height - 3.0f);
+    const auto bar = Rectangle<float> (0.5f, 0.5f, (float) info.width - 1.0f, (float) info.height - 3.0f);
     g.setColour (Colours::black.withAlpha (0.5f));
     g.fillRoundedRectangle (bar.translated (0.0f, 1.5f), 4.0f);
     g.setGradientFill (juce::ColourGradient::vertical (Colour (0xff050505), bar.getY(), Colour (0xff1b1a18), bar.getBottom()));
@@ -518,11 +518,11 @@ void panelLegend (juce::Graphics& g, const juce::String& text, Rectangle<float> 
 }
 }
 
-juce::Image ControlArtwork::monoPanningPanel (const EditorImageSpec& spec)
+juce::Image ControlArtwork::monoPanningPanel (const EditorImageInfo& info)
 {
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
-    const float w = (float) spec.width;
+    const float w = (float) info.width;
     sliderTrack (g, 0.0f, w);
     panelLegend (g, "CAB 1", { 2.0f, 11.0f, 60.0f, 9.0f }, juce::Justification::centredLeft);
     panelLegend (g, "MIX", { w * 0.5f - 30.0f, 11.0f, 60.0f, 9.0f }, juce::Justification::centred);
@@ -530,10 +530,10 @@ juce::Image ControlArtwork::monoPanningPanel (const EditorImageSpec& spec)
     return image;
 }
 
-juce::Image ControlArtwork::micVolPanPanel (const EditorImageSpec& spec, bool volumeFirst)
+juce::Image ControlArtwork::micVolPanPanel (const EditorImageInfo& info, bool volumeFirst)
 {
     // Two 116-pixel sliders: volume then pan on the left panel, mirrored on the right.
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
     const float volX = volumeFirst ? 0.0f : 124.0f;
     const float panX = volumeFirst ? 125.0f : 0.0f;
@@ -548,9 +548,9 @@ juce::Image ControlArtwork::micVolPanPanel (const EditorImageSpec& spec, bool vo
     return image;
 }
 
-juce::Image ControlArtwork::sliderThumb (const EditorImageSpec& spec)
+juce::Image ControlArtwork::sliderThumb (const EditorImageInfo& info)
 {
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
     const auto r = Rectangle<float> (0.5f, 0.5f, 9.0f, 7.0f);
     g.setGradientFill (juce::ColourGradient::vertical (Colour (0xfffff0c8), r.getY(), Colour (0xffb07a22), r.getBottom()));
@@ -562,10 +562,10 @@ juce::Image ControlArtwork::sliderThumb (const EditorImageSpec& spec)
     return image;
 }
 
-juce::Image ControlArtwork::cabMic (const EditorImageSpec& spec)
+juce::Image ControlArtwork::cabMic (const EditorImageInfo& info)
 {
     // A little cabinet with a microphone before its speaker: the link between both slots.
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
     const auto box = Rectangle<float> (3.0f, 3.0f, 22.0f, 24.0f);
     g.setGradientFill (juce::ColourGradient::vertical (Colour (0xff3a3632), box.getY(), Colour (0xff141312), box.getBottom()));

@@ -51,15 +51,15 @@ void ivoryCard (juce::Graphics& g, Rectangle<float> r, int seed)
 }
 }
 
-juce::Image DialogArtwork::browserBackground (const EditorImageSpec& spec)
+juce::Image DialogArtwork::browserBackground (const EditorImageInfo& info)
 {
     // Drawn at 640 x 480 and shown at 550 x 400: rows scale by 1.2, columns by about 1.164.
     constexpr float sx = 640.0f / 550.0f, sy = 480.0f / 400.0f;
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
-    const float w = (float) spec.width, h = (float) spec.height;
+    const float w = (float) info.width, h = (float) info.height;
 
-    ArtKit::paste (g, brushedPanel (spec.width, spec.height, Colour (0xff2a2826), 41), 0, 0);
+    ArtKit::paste (g, brushedPanel (info.width, info.height, Colour (0xff2a2826), 41), 0, 0);
     g.setGradientFill (juce::ColourGradient::vertical (Colour (0x20ffffff), 0.0f, Colour (0x40000000), h));
     g.fillRect (0.0f, 0.0f, w, h);
 
@@ -96,24 +96,24 @@ juce::Image DialogArtwork::browserBackground (const EditorImageSpec& spec)
     return image;
 }
 
-juce::Image DialogArtwork::title (const EditorImageSpec& spec, const juce::String& caption)
+juce::Image DialogArtwork::title (const EditorImageInfo& info, const juce::String& caption)
 {
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
-    const auto r = Rectangle<float> ((float) spec.width, (float) spec.height);
+    const auto r = Rectangle<float> ((float) info.width, (float) info.height);
     const auto path = ArtKit::textPath (caption, captionFont (14.0f, 0.22f), r, juce::Justification::centred);
     ArtKit::softShadow (g, path, Colours::black, 1.5f, { 0.0f, 1.0f });
-    g.setGradientFill (juce::ColourGradient::vertical (Colour (0xfff8e7b8), 2.0f, gold, (float) spec.height - 3.0f));
+    g.setGradientFill (juce::ColourGradient::vertical (Colour (0xfff8e7b8), 2.0f, gold, (float) info.height - 3.0f));
     g.fillPath (path);
     return image;
 }
 
-juce::Image DialogArtwork::button (const EditorImageSpec& spec, const juce::String& caption)
+juce::Image DialogArtwork::button (const EditorImageInfo& info, const juce::String& caption)
 {
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
         const bool down = k == 1;
-        const auto r = Rectangle<float> ((float) spec.width, (float) spec.frameHeight()).reduced (2.0f, 2.0f);
+        const auto r = Rectangle<float> ((float) info.width, (float) info.frameHeight()).reduced (2.0f, 2.0f);
         juce::Path key;
         key.addRoundedRectangle (r, 5.0f);
         ArtKit::softShadow (g, key, Colours::black.withAlpha (down ? 0.5f : 0.75f), down ? 1.0f : 1.6f, { 0.0f, down ? 0.4f : 1.2f });
@@ -133,20 +133,20 @@ juce::Image DialogArtwork::button (const EditorImageSpec& spec, const juce::Stri
     });
 }
 
-juce::Image DialogArtwork::alertBackground (const EditorImageSpec& spec)
+juce::Image DialogArtwork::alertBackground (const EditorImageInfo& info)
 {
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
-    ivoryCard (g, { 0.0f, 0.0f, (float) spec.width, (float) spec.height }, 51);
+    ivoryCard (g, { 0.0f, 0.0f, (float) info.width, (float) info.height }, 51);
     // A faint band where the buttons sit.
     g.setColour (Colour (0x14402a08));
-    g.fillRoundedRectangle (12.0f, 150.0f, (float) spec.width - 24.0f, 38.0f, 5.0f);
+    g.fillRoundedRectangle (12.0f, 150.0f, (float) info.width - 24.0f, 38.0f, 5.0f);
     return image;
 }
 
-juce::Image DialogArtwork::warningIcon (const EditorImageSpec& spec)
+juce::Image DialogArtwork::warningIcon (const EditorImageInfo& info)
 {
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
     juce::Path tri;
     tri.addTriangle (25.0f, 4.0f, 47.0f, 44.0f, 3.0f, 44.0f);
@@ -161,9 +161,9 @@ juce::Image DialogArtwork::warningIcon (const EditorImageSpec& spec)
     return image;
 }
 
-juce::Image DialogArtwork::sadIcon (const EditorImageSpec& spec)
+juce::Image DialogArtwork::sadIcon (const EditorImageInfo& info)
 {
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
     const auto face = Rectangle<float> (4.0f, 4.0f, 42.0f, 42.0f);
     juce::Path outline;
@@ -181,12 +181,12 @@ juce::Image DialogArtwork::sadIcon (const EditorImageSpec& spec)
     return image;
 }
 
-juce::Image DialogArtwork::aboutBackground (const EditorImageSpec& spec, const juce::Image& amp)
+juce::Image DialogArtwork::aboutBackground (const EditorImageInfo& info, const juce::Image& amp)
 {
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
-    const float w = (float) spec.width;
-    ivoryCard (g, { 0.0f, 0.0f, w, (float) spec.height }, 61);
+    const float w = (float) info.width;
+    ivoryCard (g, { 0.0f, 0.0f, w, (float) info.height }, 61);
 
     const Colour ink (0xff2b1b0c);
     const auto logo = AmpArtwork::productLogo ({ 120.0f, 22.0f, 220.0f, 70.0f });
@@ -215,9 +215,9 @@ juce::Image DialogArtwork::aboutBackground (const EditorImageSpec& spec, const j
     return image;
 }
 
-juce::Image DialogArtwork::aboutCloseButton (const EditorImageSpec& spec)
+juce::Image DialogArtwork::aboutCloseButton (const EditorImageInfo& info)
 {
-    auto image = ArtKit::blank (spec);
+    auto image = ArtKit::blank (info);
     juce::Graphics g (image);
     const auto r = Rectangle<float> (0.5f, 0.5f, 14.0f, 14.0f);
     g.setColour (Colour (0xff2b1b0c));

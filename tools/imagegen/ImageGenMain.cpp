@@ -45,8 +45,8 @@ juce::String assemblyFor (const juce::File& folder)
       << "saffrelImageData:\n";
     for (int i = 0; i < numEditorImages; ++i)
     {
-        const auto& spec = editorImageCatalogue[(size_t) i];
-        const auto file = folder.getChildFile (juce::String (spec.name.data(), spec.name.size()) + ".png");
+        const auto& info = editorImageCatalogue[(size_t) i];
+        const auto file = folder.getChildFile (juce::String (info.name.data(), info.name.size()) + ".png");
         s << ".Limage" << i << ":\n"
           << "    .incbin \"" << file.getFullPathName().replace ("\\", "\\\\").replace ("\"", "\\\"") << "\"\n"
           << ".Limage" << i << "_end:\n";
@@ -109,8 +109,8 @@ int main (int argc, char* argv[])
 
         for (int i = 0; i < numEditorImages && status == 0; ++i)
         {
-            const auto& spec = editorImageCatalogue[(size_t) i];
-            const auto file = outputFolder.getChildFile (juce::String (spec.name.data(), spec.name.size()) + ".png");
+            const auto& info = editorImageCatalogue[(size_t) i];
+            const auto file = outputFolder.getChildFile (juce::String (info.name.data(), info.name.size()) + ".png");
             if (! writeIfChanged (file, encodePng (art[(EditorImageId) i])))
                 status = fail ("cannot write an image");
         }

@@ -371,10 +371,10 @@ void MicArtwork::paintFrame (juce::Graphics& g, int width, int height, const Pla
     g.restoreState();
 }
 
-juce::Image MicArtwork::strip (const EditorImageSpec& spec, const Placement& placement)
+juce::Image MicArtwork::strip (const EditorImageInfo& info, const Placement& placement)
 {
-    return ArtKit::filmstrip (spec, [&] (juce::Graphics& g, int k)
+    return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
-        paintFrame (g, spec.width, spec.frameHeight(), placement, (float) k / (float) (spec.frames - 1));
+        paintFrame (g, info.width, info.frameHeight(), placement, (float) k / (float) (info.frames - 1));
     });
 }

@@ -21,6 +21,6 @@ public:
 
     // Filmstrip for catalogue entry 4 x (type - 1) + 2 x side + angled.
     static Placement placementFor (int micIndex);
-    static juce::Image strip (const EditorImageSpec& spec, const Placement& placement);
+    static juce::Image strip (const EditorImageInfo& info, const Placement& placement);
     static void paintFrame (juce::Graphics& g, int width, int height, const Placement& placement, float distance);
 };

@@ -2,11 +2,11 @@
 // the warning about their calling convention does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#include "dsp/effects/SpringLanes.h"
+#include "dsp/effects/spring/SpringLanes.h"
 
-#include "dsp/cabinet/SimdSupport.h"
-#include "dsp/effects/TenPoleLowpass.h"
-#include "dsp/effects/TrellHP.h"
+#include "dsp/convolution/SimdSupport.h"
+#include "dsp/effects/spring/TenPoleLowpass.h"
+#include "dsp/effects/spring/TrellHP.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "dsp/cabinet/ZeroLatencyConvolver.h"
+#include "dsp/convolution/ZeroLatencyConvolver.h"
 
-#include "dsp/cabinet/SimdSupport.h"
+#include "dsp/convolution/SimdSupport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/cabinet/PartitionedConvolver.h"
+#include "dsp/convolution/PartitionedConvolver.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/effects/SpringLowpassTables.h"
-#include "dsp/effects/TenPoleLowpass.h"
+#include "dsp/effects/spring/SpringLowpassTables.h"
+#include "dsp/effects/spring/TenPoleLowpass.h"
 
 // The anti-alias and anti-image low-pass around the decimated allpass cascade
 // of a dispersion stage.

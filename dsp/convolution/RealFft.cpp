@@ -1,6 +1,6 @@
-#include "dsp/cabinet/RealFft.h"
+#include "dsp/convolution/RealFft.h"
 
-#include "dsp/cabinet/SimdSupport.h"
+#include "dsp/convolution/SimdSupport.h"
 
 #include <fftw3.h>
 

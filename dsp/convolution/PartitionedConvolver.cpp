@@ -1,6 +1,6 @@
-#include "dsp/cabinet/PartitionedConvolver.h"
+#include "dsp/convolution/PartitionedConvolver.h"
 
-#include "dsp/cabinet/SimdSupport.h"
+#include "dsp/convolution/SimdSupport.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/effects/TrellDownSampleFilter.h"
-#include "dsp/effects/TrellHP.h"
+#include "dsp/effects/spring/TrellDownSampleFilter.h"
+#include "dsp/effects/spring/TrellHP.h"
 #include "dsp/filters/CommonBase.h"
 
 #include <algorithm>

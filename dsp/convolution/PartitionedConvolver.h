@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/cabinet/AlignedBuffer.h"
-#include "dsp/cabinet/RealFft.h"
+#include "dsp/convolution/AlignedBuffer.h"
+#include "dsp/convolution/RealFft.h"
 
 #include <array>
 #include <cstddef>

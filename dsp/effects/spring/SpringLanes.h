@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/effects/SpringLowpassFilter.h"
-#include "dsp/effects/TrellEq.h"
-#include "dsp/effects/TrellLowDS.h"
+#include "dsp/effects/spring/SpringLowpassFilter.h"
+#include "dsp/effects/spring/TrellEq.h"
+#include "dsp/effects/spring/TrellLowDS.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "dsp/effects/TrellEq.h"
+#include "dsp/effects/spring/TrellEq.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "dsp/effects/TrellLowDS.h"
+#include "dsp/effects/spring/TrellLowDS.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,0 +1,209 @@
+// Hosts call the processor from several threads at once. These tests start
+// their threads together and keep each running until every other one has done
+// its share, so the calls really overlap; the ThreadSanitizer build of scripts/test
+// runs them to find the races that an ordinary build would only show by chance.
+
+#include "tests/ChainHarness.h"
+#include "tests/WavTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <latch>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Runs every task on its own thread. All start at once through a latch; a task
+// repeats until each task has completed at least `minRounds` rounds, so none
+// finishes while another is still in its first rounds.
+void runTogether (const std::vector<std::function<void (int round)>>& tasks, int minRounds)
+{
+    const auto n = tasks.size();
+    std::latch start ((std::ptrdiff_t) n);
+    std::vector<std::atomic<int>> rounds (n);
+    const auto allDone = [&]
+    {
+        for (const auto& r : rounds)
+            if (r.load() < minRounds)
+                return false;
+        return true;
+    };
+
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < n; ++t)
+        threads.emplace_back ([&, t]
+        {
+            start.arrive_and_wait();
+            for (int round = 0; round < minRounds || ! allDone(); ++round)
+            {
+                // A task that has done its share keeps going, but gives the
+                // others room: a lock is not fair, and a task hammering it
+                // could starve one still short of its rounds.
+                if (round >= minRounds)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                tasks[t] (round);
+                rounds[t].store (round + 1);
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+}
+
+// A short decaying stereo response of 32-bit float samples.
+WavTestFiles::Bytes decayingResponse (float scale)
+{
+    std::vector<float> frames (2 * 256);
+    for (int i = 0; i < 256; ++i)
+    {
+        frames[(size_t) (2 * i)] = scale * std::exp (-0.02f * (float) i);
+        frames[(size_t) (2 * i + 1)] = -0.5f * scale * std::exp (-0.03f * (float) i);
+    }
+    return WavTestFiles::floatWav (frames, 2, 44100);
+}
+
+std::vector<float> pluckInput (int n)
+{
+    std::vector<float> x ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        x[(size_t) i] = 0.6f * std::exp (-0.001f * (float) i) * std::sin (0.07f * (float) i);
+    return x;
+}
+
+// Runs one block of the audio thread, noting any output sample that is not finite.
+void processChecked (ChainHarness& h, const std::vector<float>& input, std::atomic<bool>& finite)
+{
+    for (const auto& channel : h.process (input, input))
+        for (float s : channel)
+            if (! std::isfinite (s))
+                finite = false;
+}
+
+void cabinetAndUserResponseOn (CorvantaSaffrelAudioProcessor& p, const juce::String& irPath)
+{
+    p.setParameter (cabOn1, 1.0f);
+    p.setParameter (cabOn2, 1.0f);
+    p.setParameter (cabIrType, 1.0f);
+    p.setParameter (hiq, 1.0f);
+    p.setIrPath (irPath);
+}
+} // namespace
+
+// prepareToPlay on a host thread while the housekeeping tick rebuilds the cabinet
+// and reloads the user response on the message thread, and a third thread
+// restores state: the three must not run inside one another. Afterwards the
+// processor renders exactly what a fresh one does.
+TEST (Threading, PrepareStateAndTheHousekeepingTickDoNotRace)
+{
+    const WavTestFiles::TempWav first (decayingResponse (1.0f), "first.wav");
+    const WavTestFiles::TempWav second (decayingResponse (0.5f), "second.wav");
+
+    ChainHarness h (2, 2);
+    cabinetAndUserResponseOn (h.processor, first.getPath());
+    h.prepare (44100.0, 256);
+
+    juce::MemoryBlock savedState;
+    h.processor.getStateInformation (savedState);
+
+    constexpr double rates[] { 44100.0, 48000.0, 96000.0 };
+    runTogether ({
+        // A host thread that re-prepares at changing rates.
+        [&] (int round) { h.processor.prepareToPlay (rates[round % 3], 256 + 64 * (round % 4)); },
+        // The message thread: cabinet edits and a changing response file, then the tick.
+        [&] (int round)
+        {
+            h.processor.setParameter (micDistance1, (float) (round % 10) / 10.0f);
+            h.processor.setParameter (cabType2, (float) (round % 5) / 4.0f);
+            h.processor.setIrPath (round % 2 == 0 ? second.getPath() : first.getPath());
+            h.processor.runHousekeeping();
+        },
+        // A host thread that saves and restores the state.
+        [&] (int)
+        {
+            juce::MemoryBlock state;
+            h.processor.getStateInformation (state);
+            h.processor.setStateInformation (savedState.getData(), (int) savedState.getSize());
+        },
+    }, 12);
+
+    // The restored state names the first file. A module's design depends a little
+    // on the rate it was prepared at before, so both processors take the same
+    // last two rates; then they must render alike, bit for bit.
+    const auto restoreAndPrepare = [&] (ChainHarness& harness)
+    {
+        harness.processor.setStateInformation (savedState.getData(), (int) savedState.getSize());
+        harness.prepare (44100.0, 256);
+        harness.prepare (48000.0, 256);
+    };
+    restoreAndPrepare (h);
+    ChainHarness fresh (2, 2);
+    restoreAndPrepare (fresh);
+
+    const auto input = pluckInput (256);
+    for (int b = 0; b < 12; ++b)
+    {
+        const auto got = h.process (input, input);
+        const auto want = fresh.process (input, input);
+        ASSERT_EQ (got, want) << "block " << b;
+    }
+}
+
+// The limiter switch set from an automation thread while the audio thread runs
+// blocks: each request is carried out by the audio thread, the last one wins.
+TEST (Threading, LimiterRequestsWhileBlocksRun)
+{
+    ChainHarness h (2, 2);
+    h.processor.setParameter (outputVol, 1.0f);
+    h.prepare (44100.0, 128);
+
+    std::atomic<bool> finite { true };
+    const auto input = pluckInput (128);
+    runTogether ({
+        [&] (int) { processChecked (h, input, finite); },
+        [&] (int round) { h.processor.setParameter (limiterOn, round % 2 == 0 ? 1.0f : 0.0f); },
+    }, 2000);
+
+    h.processor.setParameter (limiterOn, 1.0f);
+    h.process (input, input);
+    EXPECT_TRUE (h.processor.getLimiter().isOn());
+    // Switching off fades out over 25 ms, about nine blocks, first.
+    h.processor.setParameter (limiterOn, 0.0f);
+    for (int b = 0; b < 20; ++b)
+        h.process (input, input);
+    EXPECT_FALSE (h.processor.getLimiter().isOn());
+    EXPECT_TRUE (finite.load());
+}
+
+// One thread automates parameters while another runs blocks and a third runs the
+// tick: nothing turns into NaN, and the value set last is the value read back.
+TEST (Threading, ParametersSetWhileBlocksAndTheTickRun)
+{
+    ChainHarness h (2, 2);
+    h.prepare (48000.0, 128);
+    std::atomic<bool> finite { true };
+    const auto input = pluckInput (128);
+
+    std::mt19937 random (7);
+    std::uniform_int_distribution<int> index (0, numParameters - 1);
+    std::uniform_real_distribution<float> value (0.0f, 1.0f);
+    runTogether ({
+        [&] (int) { processChecked (h, input, finite); },
+        [&] (int)
+        {
+            for (int n = 0; n < 20; ++n)
+                if (const int i = index (random); i != bypass)
+                    h.processor.setParameter (i, value (random));
+        },
+        [&] (int) { h.processor.runHousekeeping(); },
+    }, 300);
+
+    h.processor.setParameter (ampGain, 0.42f);
+    EXPECT_TRUE (finite.load());
+    EXPECT_EQ (h.processor.getParameter (ampGain), 0.42f);
+    EXPECT_EQ (h.processor.getLiveValue (ampGain), 0.42f);
+}
