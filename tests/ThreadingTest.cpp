@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <latch>
@@ -41,6 +42,11 @@ void runTogether (const std::vector<std::function<void (int round)>>& tasks, int
             start.arrive_and_wait();
             for (int round = 0; round < minRounds || ! allDone(); ++round)
             {
+                // A task that has done its share keeps going, but gives the
+                // others room: a lock is not fair, and a task hammering it
+                // could starve one still short of its rounds.
+                if (round >= minRounds)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
                 tasks[t] (round);
                 rounds[t].store (round + 1);
             }

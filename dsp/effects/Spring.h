@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/amps/ModuleBase.h"
-#include "dsp/effects/SpringLanes.h"
+#include "dsp/effects/spring/SpringLanes.h"
 #include "dsp/effects/spring/SpringLowpassFilter.h"
 #include "dsp/effects/spring/TrellEq.h"
 #include "dsp/effects/spring/TrellLowDS.h"

@@ -2,7 +2,7 @@
 // the warning about their calling convention does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#include "dsp/effects/SpringLanes.h"
+#include "dsp/effects/spring/SpringLanes.h"
 
 #include "dsp/convolution/SimdSupport.h"
 #include "dsp/effects/spring/TenPoleLowpass.h"
