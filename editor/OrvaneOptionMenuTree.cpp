@@ -53,8 +53,11 @@ OrvaneOptionMenuTree::OrvaneOptionMenuTree (const juce::String& name)
 
 OrvaneOptionMenuTree::~OrvaneOptionMenuTree()
 {
-    // A pop-up still open would otherwise outlive its label.
-    juce::PopupMenu::dismissAllActiveMenus();
+    // Our own pop-up, still open, would otherwise outlive its label. The
+    // framework closes all pop-ups at once, so only when ours is among them:
+    // another editor's menu stays open.
+    if (menuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
 }
 
 void OrvaneOptionMenuTree::setRootFolder (const juce::String& path) { rootFolder = FolderMenuPaths::withNativeSeparators (path); }
@@ -160,8 +163,12 @@ void OrvaneOptionMenuTree::mouseDown (const juce::MouseEvent&)
 
     // The menu runs a nested loop, in which the editor and this label may be deleted.
     const juce::Component::SafePointer<OrvaneOptionMenuTree> alive (this);
+    menuOpen = true;
     const auto picked = popupMenus[rootMenuIndex]->showMenu (juce::PopupMenu::Options().withTargetComponent (this));
-    if (alive != nullptr && picked > 0)
+    if (alive == nullptr)
+        return;
+    menuOpen = false;
+    if (picked > 0)
         handlePick (picked);
 }
 

@@ -94,6 +94,8 @@ private:
     // folders listed, for telling a symbolic link back into the tree.
     int foldersStarted = 0;
     int rootMenuIndex = -1;
+    // While this label's pop-up is open.
+    bool menuOpen = false;
     std::set<juce::File> listedFolders;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneOptionMenuTree)

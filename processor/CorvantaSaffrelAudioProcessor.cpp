@@ -1,5 +1,7 @@
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 
+#include "editor/CorvantaSaffrelAudioProcessorEditor.h"
+
 #include "processor/HostParameter.h"
 #include "processor/LegacyFormatReader.h"
 #include "processor/ParameterText.h"
@@ -44,12 +46,12 @@ bool CorvantaSaffrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& l
 
 juce::AudioProcessorEditor* CorvantaSaffrelAudioProcessor::createEditor()
 {
-    return nullptr;
+    return new CorvantaSaffrelAudioProcessorEditor (*this);
 }
 
 bool CorvantaSaffrelAudioProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 //==============================================================================

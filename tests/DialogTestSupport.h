@@ -7,21 +7,29 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 // Helpers of the dialog and browser tests, which run headless: components are
 // not on the desktop, and asynchronous clicks and timers are delivered by
 // running the message loop.
 namespace dialogtest
 {
-// The descendant of `parent` whose component name is `name`, searched depth first.
+// The descendant of `parent` whose component name is `name`, nearest to
+// `parent` first: a dialog's own children may share names with the window's.
 inline juce::Component* findChild (juce::Component& parent, const juce::String& name)
 {
-    for (auto* child : parent.getChildren())
+    std::vector<juce::Component*> level { &parent };
+    while (! level.empty())
     {
-        if (child->getName() == name)
-            return child;
-        if (auto* found = findChild (*child, name))
-            return found;
+        std::vector<juce::Component*> next;
+        for (auto* c : level)
+            for (auto* child : c->getChildren())
+            {
+                if (child->getName() == name)
+                    return child;
+                next.push_back (child);
+            }
+        level = std::move (next);
     }
     return nullptr;
 }

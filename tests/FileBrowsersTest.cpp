@@ -6,36 +6,21 @@
 #include "editor/OrvaneSaffrelPresetBrowser.h"
 #include "editor/OrvaneSaffrelPresetMenu.h"
 #include "tests/DialogTestSupport.h"
+#include "tests/IrTestFiles.h"
 #include "tests/PatchTestSupport.h"
 #include "tests/WavTestFiles.h"
 
 #include <gtest/gtest.h>
 
 using namespace dialogtest;
+using irtest::fileWithPathLength;
+using irtest::writeValidWav;
 
 namespace
 {
 juce::File documentsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-}
-
-// A mono 16-bit response the WAV check accepts.
-void writeValidWav (const juce::File& file)
-{
-    const auto bytes = WavTestFiles::wav ({}, WavTestFiles::pcm16 ({ 16384, 8192, -4096, 0 }));
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-}
-
-// A file below `base` whose full path has exactly `length` characters.
-juce::File fileWithPathLength (const juce::File& base, int length)
-{
-    auto folder = base;
-    while (length - folder.getFullPathName().length() > 120)
-        folder = folder.getChildFile (juce::String::repeatedString ("d", 100));
-    const auto nameLength = length - folder.getFullPathName().length() - 1;
-    return folder.getChildFile (juce::String::repeatedString ("i", nameLength - 4) + ".wav");
 }
 }
 

@@ -2,6 +2,7 @@
 #include "editor/OrvaneIrMenu.h"
 #include "editor/OrvaneOptionMenuTree.h"
 #include "editor/OrvaneSaffrelPresetMenu.h"
+#include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "PatchTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -700,4 +701,26 @@ TEST_F (PopupFixture, LabelDeletedWhileTheMenuIsUpIsLeftAlone)
     label->mouseDown (clickOn (*label));
     EXPECT_EQ (menu, nullptr);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+TEST_F (PopupFixture, ClosingAnotherEditorLeavesThisMenuOpen)
+{
+    // Another plug-in's window, with folder menus of its own, closes while this menu is up.
+    auto processor = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    std::unique_ptr<juce::AudioProcessorEditor> other (processor->createEditorIfNeeded());
+    bool stillOpen = false;
+    whenMenuIsUp ([&] (juce::Component& menuWindow)
+    {
+        processor->editorBeingDeleted (other.get());
+        other.reset();
+        juce::Timer::callAfterDelay (100, [&stillOpen, safe = juce::Component::SafePointer<juce::Component> (&menuWindow)]
+        {
+            stillOpen = safe != nullptr && juce::Component::getCurrentlyModalComponent() == safe.getComponent();
+            juce::PopupMenu::dismissAllActiveMenus();
+        });
+    });
+    menu->mouseDown (clickOn (*menu));
+    EXPECT_EQ (other, nullptr);
+    EXPECT_TRUE (stillOpen);
+    EXPECT_TRUE (recorder.texts.empty());
 }

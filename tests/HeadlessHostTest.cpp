@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace
 {
@@ -67,6 +68,11 @@ TEST (HeadlessHost, ErrorsGiveOneLineAndNonZeroExit)
         { "render", "pluck", out, "--block", "0" },
         { "render", "pluck", out, "--ir", "/nonexistent/room.wav" },
         { "frobnicate" },
+        { "snapshot" },
+        { "snapshot", folder.file ("a.png").getFullPathName(), "--block", "64" },
+        { "snapshot", folder.file ("a.png").getFullPathName(), "--ir", "/nonexistent/room.wav" },
+        { "snapshot", folder.file ("a.png").getFullPathName(), "--state-in", "/nonexistent/state.bin" },
+        { "snapshot", "/proc/no/such/folder/a.png" },
     };
     for (const auto& args : bad)
     {
@@ -138,4 +144,35 @@ TEST (HeadlessHost, RenderWithAUserResponseLoadsItBeforePreparing)
         energyWithout += std::abs (without.getSample (0, i));
     }
     EXPECT_GT (energyWithout, 1.0);
+}
+
+TEST (HeadlessHost, SnapshotsOfTwoSettingsDifferWhereTheControlsAre)
+{
+    const TempFolder folder;
+    const auto plain = folder.file ("plain.png");
+    const auto changed = folder.file ("changed.png");
+    ASSERT_EQ (runHost ({ "snapshot", plain.getFullPathName() }).exitCode, 0);
+    const auto run = runHost ({ "snapshot", changed.getFullPathName(), "--set", "ampGain=1", "--set", "cabIrType=1",
+                                "--set", "cabType1=1" });
+    ASSERT_EQ (run.exitCode, 0);
+
+    const auto a = juce::ImageFileFormat::loadFrom (plain);
+    const auto b = juce::ImageFileFormat::loadFrom (changed);
+    ASSERT_EQ (a.getBounds(), juce::Rectangle<int> (0, 0, 650, 500));
+    ASSERT_EQ (b.getBounds(), a.getBounds());
+
+    const auto differs = [&] (juce::Rectangle<int> area)
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE (differs ({ 109, 85, 48, 50 })) << "the gain knob";
+    EXPECT_TRUE (differs ({ 63, 160, 207, 18 })) << "the first cabinet menu";
+    EXPECT_TRUE (differs ({ 63, 212, 240, 21 })) << "the stereo level and pan sliders";
+    EXPECT_FALSE (differs ({ 0, 0, 100, 30 })) << "the input section";
+    EXPECT_FALSE (differs ({ 160, 85, 230, 50 })) << "the other amplifier knobs";
+    EXPECT_FALSE (differs ({ 200, 300, 240, 90 })) << "the grille between the microphones";
 }

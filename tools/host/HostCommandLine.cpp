@@ -43,7 +43,9 @@ const char* HostCommandLine::usage()
     return "usage: saffrel-host params [--set KEY=VALUE]...\n"
            "       saffrel-host render IN.wav|pluck OUT.wav [--layout 1x1|1x2|2x2] [--block N]\n"
            "                    [--state-in FILE] [--program K] [--set KEY=VALUE]... [--state-out FILE]\n"
-           "                    [--preset FILE] [--save-preset FILE] [--ir FILE]";
+           "                    [--preset FILE] [--save-preset FILE] [--ir FILE]\n"
+           "       saffrel-host snapshot OUT.png [--state-in FILE] [--program K] [--set KEY=VALUE]...\n"
+           "                    [--preset FILE] [--ir FILE]";
 }
 
 std::optional<std::string> HostCommandLine::parse (const std::vector<std::string>& args, HostCommandLine& parsed)
@@ -63,14 +65,25 @@ std::optional<std::string> HostCommandLine::parse (const std::vector<std::string
         parsed.outputPath = args[2];
         next = 3;
     }
+    else if (args[0] == "snapshot")
+    {
+        parsed.command = Command::snapshot;
+        if (args.size() < 2)
+            return std::string ("snapshot needs an output file");
+        parsed.outputPath = args[1];
+        next = 2;
+    }
     else
         return "unknown command '" + args[0] + "'";
 
     for (size_t i = next; i < args.size(); ++i)
     {
         const auto& option = args[i];
-        const bool renderOnly = option != "--set";
-        if (renderOnly && parsed.command != Command::render)
+        const bool renderOnly = option == "--layout" || option == "--block" || option == "--state-out" || option == "--save-preset";
+        const bool setOnly = option == "--set";
+        if (parsed.command == Command::params && ! setOnly)
+            return "option " + option + " is only for render and snapshot";
+        if (parsed.command == Command::snapshot && renderOnly)
             return "option " + option + " is only for render";
         if (i + 1 >= args.size())
             return "option " + option + " needs a value";

@@ -8,11 +8,11 @@
 // The headless host's command line, parsed without touching any file.
 struct HostCommandLine
 {
-    enum class Command { params, render };
+    enum class Command { params, render, snapshot };
 
     Command command = Command::params;
     std::string inputPath;      // a WAV file or the word "pluck"
-    std::string outputPath;
+    std::string outputPath;     // a WAV file, or for snapshot a PNG file
     std::string layout;         // "1x1", "1x2", "2x2" or empty for the file's own
     int blockSize = 512;
     std::string stateIn, stateOut;

@@ -1,6 +1,7 @@
 // The headless host: creates the processor as a plug-in host would, streams
 // audio through it and reads back its parameters and state.
 
+#include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "tools/host/HostCommandLine.h"
 #include "tools/host/PluckSynth.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -87,32 +89,16 @@ bool writeFile (const std::string& path, const void* data, size_t size)
     return file.replaceWithData (data, size);
 }
 
-int render (const HostCommandLine& options)
+// The settings that render and snapshot share, in order: state, program,
+// preset, single values, response file. A one-line error, or nothing.
+std::optional<std::string> configure (CorvantaSaffrelAudioProcessor& processor, const HostCommandLine& options)
 {
-    std::string error;
-    auto input = readInput (options.inputPath, error);
-    if (! input)
-        return fail (error);
-
-    const auto layout = options.layout.empty() ? (input->samples.getNumChannels() > 1 ? "2x2" : "1x2") : options.layout;
-    const int numIns = layout[0] - '0';
-    const int numOuts = layout[2] - '0';
-
-    // The processor holds its delay lines by value: far too large for a stack.
-    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
-    auto& processor = *processorOwner;
-    juce::AudioProcessor::BusesLayout buses;
-    buses.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numIns));
-    buses.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numOuts));
-    if (! processor.setBusesLayout (buses))
-        return fail ("the processor refused layout " + layout);
-
     if (! options.stateIn.empty())
     {
         juce::MemoryBlock state;
         const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (options.stateIn));
         if (! file.existsAsFile() || ! file.loadFileAsData (state))
-            return fail ("state file not found: " + options.stateIn);
+            return std::string ("state file not found: " + options.stateIn);
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
 
@@ -133,9 +119,35 @@ int render (const HostCommandLine& options)
     {
         const juce::File irFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.irPath));
         if (! irFile.existsAsFile())
-            return fail ("impulse-response file not found: " + options.irPath);
+            return std::string ("impulse-response file not found: " + options.irPath);
         processor.setIrPath (irFile.getFullPathName());
     }
+
+    return std::nullopt;
+}
+
+int render (const HostCommandLine& options)
+{
+    std::string error;
+    auto input = readInput (options.inputPath, error);
+    if (! input)
+        return fail (error);
+
+    const auto layout = options.layout.empty() ? (input->samples.getNumChannels() > 1 ? "2x2" : "1x2") : options.layout;
+    const int numIns = layout[0] - '0';
+    const int numOuts = layout[2] - '0';
+
+    // The processor holds its delay lines by value: far too large for a stack.
+    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    auto& processor = *processorOwner;
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numIns));
+    buses.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numOuts));
+    if (! processor.setBusesLayout (buses))
+        return fail ("the processor refused layout " + layout);
+
+    if (auto problem = configure (processor, options))
+        return fail (*problem);
 
     const int block = options.blockSize;
     processor.setRateAndBufferSizeDetails (input->sampleRate, block);
@@ -212,6 +224,45 @@ int render (const HostCommandLine& options)
                  totalLength, input->sampleRate, layout.c_str(), outFile.getFullPathName().toRawUTF8());
     return 0;
 }
+
+// Prepares the processor as render does, opens its editor, lets the first
+// refresh tick run and writes the window as a PNG.
+int snapshot (const HostCommandLine& options)
+{
+    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    auto& processor = *processorOwner;
+    if (auto error = configure (processor, options))
+        return fail (*error);
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int block = 512;
+    processor.setRateAndBufferSizeDetails (sampleRate, block);
+    processor.prepareToPlay (sampleRate, block);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    if (editor == nullptr)
+        return fail ("the processor made no editor");
+
+    // The first tick comes 50 ms after opening; a little longer lets the
+    // asynchronous notifications of the controls arrive as well.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * CorvantaSaffrelAudioProcessorEditor::refreshIntervalMs);
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    processor.releaseResources();
+
+    const juce::File outFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.outputPath));
+    outFile.getParentDirectory().createDirectory();
+    outFile.deleteFile();
+    auto stream = outFile.createOutputStream();
+    juce::PNGImageFormat png;
+    if (stream == nullptr || ! png.writeImageToStream (image, *stream))
+        return fail ("cannot write " + options.outputPath);
+
+    std::printf ("wrote the %d x %d window into %s\n", image.getWidth(), image.getHeight(), outFile.getFullPathName().toRawUTF8());
+    return 0;
+}
 }
 
 int main (int argc, char* argv[])
@@ -226,5 +277,11 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    return options.command == HostCommandLine::Command::params ? printParameters (options) : render (options);
+    switch (options.command)
+    {
+        case HostCommandLine::Command::params:   return printParameters (options);
+        case HostCommandLine::Command::render:   return render (options);
+        case HostCommandLine::Command::snapshot: return snapshot (options);
+    }
+    return 2;
 }

@@ -82,7 +82,7 @@ juce::Image mockEditor (const ArtworkSet& art, const EditorState& s)
     frame (g, art[Id::gateKnobPng], 51, knobFrame (0.6, 51), ArtLayout::gateDecKnob);
     frame (g, art[Id::cabSectionButtonPng], 2, s.cabSection ? 1 : 0, ArtLayout::cabsetButton);
     frame (g, art[Id::hiqButtonPng], 2, s.hq ? 1 : 0, ArtLayout::hiqButton);
-    frame (g, art[Id::powerButtonPng], 2, s.bypass ? 1 : 0, ArtLayout::bypassButton);
+    frame (g, art[Id::powerButtonPng], 2, s.bypass ? 0 : 1, ArtLayout::bypassButton);
 
     // Amplifier panel.
     frame (g, art[Id::ampOnSwitchPng], 2, s.ampOn ? 1 : 0, ArtLayout::ampOnSwitch);

@@ -266,11 +266,11 @@ juce::Image ControlArtwork::clipLed (const EditorImageInfo& info)
 
 juce::Image ControlArtwork::powerButton (const EditorImageInfo& info)
 {
-    // The upper cell is the plug-in running (bypass off): the symbol glows;
-    // the lower cell is bypassed: dark.
+    // A toggle's lower cell is "on", and the power switch is on while the
+    // plug-in runs ("bypass" 1): the lower cell glows, the upper one is dark.
     return ArtKit::filmstrip (info, [&] (juce::Graphics& g, int k)
     {
-        const bool running = k == 0;
+        const bool running = k == 1;
         const auto r = Rectangle<float> (1.5f, 1.5f, 18.0f, 18.0f);
         drawRoundButton (g, r, running);
         iconStroke (g, powerSymbol (r.getCentre(), 4.6f), running, 1.6f);

@@ -1,0 +1,244 @@
+// Opens the real window on an X display, as a user would see it: the
+// Standalone program's, or the VST3 editor inside a host made with JUCE's own
+// hosting. It checks that the window shows what the headless snapshot of the
+// same settings shows, drags the gain knob, opens the first cabinet menu and
+// picks an item, and writes screenshots of each step.
+//
+// usage: saffrel-screen-check standalone PROGRAM REFERENCE.png OUTDIR
+//        saffrel-screen-check vst3 BUNDLE REFERENCE.png OUTDIR
+
+#include "tests/pluginhost/ScreenDriver.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <iostream>
+
+namespace
+{
+constexpr int editorWidth = 650;
+constexpr int editorHeight = 500;
+// Where the controls sit in the window.
+const juce::Point<int> gainKnobCentre { 133, 110 };
+const juce::Point<int> cabinetMenuCentre { 32 + 31 + 103, 160 + 9 };
+const juce::Rectangle<int> gainKnobArea { 109, 85, 48, 50 };
+const juce::Rectangle<int> cabinetMenuArea { 63, 160, 207, 18 };
+
+int failures = 0;
+
+void check (bool condition, const juce::String& what)
+{
+    std::cout << (condition ? "ok: " : "FAILED: ") << what << std::endl;
+    if (! condition)
+        ++failures;
+}
+
+void runFor (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+bool close (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+// The share of the reference's pixels that `shot` shows at `offset`.
+double matchingShare (const juce::Image& shot, const juce::Image& reference, juce::Point<int> offset, int step = 1)
+{
+    int same = 0, total = 0;
+    for (int y = 0; y < reference.getHeight(); y += step)
+        for (int x = 0; x < reference.getWidth(); x += step)
+        {
+            ++total;
+            if (close (shot.getPixelAt (x + offset.x, y + offset.y), reference.getPixelAt (x, y), 24))
+                ++same;
+        }
+    return total > 0 ? (double) same / total : 0.0;
+}
+
+// Where in `shot` the editor lies: the offset that matches the reference best.
+juce::Point<int> locateEditor (const juce::Image& shot, const juce::Image& reference)
+{
+    juce::Point<int> best;
+    double bestShare = -1.0;
+    for (int dy = 0; dy <= shot.getHeight() - editorHeight; ++dy)
+        for (int dx = 0; dx <= shot.getWidth() - editorWidth; ++dx)
+            if (const auto share = matchingShare (shot, reference, { dx, dy }, 25); share > bestShare)
+            {
+                bestShare = share;
+                best = { dx, dy };
+            }
+    return best;
+}
+
+bool save (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    juce::PNGImageFormat png;
+    const bool written = stream != nullptr && png.writeImageToStream (image, *stream);
+    std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+    return written;
+}
+
+bool differs (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! close (a.getPixelAt (x, y), b.getPixelAt (x, y), 8))
+                return true;
+    return false;
+}
+
+// Waits for a window of that name to show, running the message loop meanwhile.
+juce::Rectangle<int> waitForWindow (ScreenDriver& screen, const juce::String& name, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        const auto found = screen.findWindow (name);
+        if (! found.isEmpty())
+            return found;
+        runFor (100);
+    }
+    return {};
+}
+
+// The user's part, the same for both windows. `parameter` reads a host
+// parameter when the window's processor is at hand, and is null otherwise.
+void useTheWindow (ScreenDriver& screen, juce::Rectangle<int> window, const juce::Image& reference,
+                   const juce::File& outDir, const juce::String& prefix, const std::function<float (const juce::String&)>& parameter)
+{
+    runFor (500);
+    const auto shot = screen.grab (window);
+    save (shot, outDir.getChildFile (prefix + "-window.png"));
+    const auto offset = locateEditor (shot, reference);
+    const auto editor = juce::Rectangle<int> (editorWidth, editorHeight) + window.getPosition() + offset;
+    const auto before = screen.grab (editor);
+    save (before, outDir.getChildFile (prefix + "-editor.png"));
+    const auto share = matchingShare (before, reference, {});
+    check (share > 0.9, "the window shows the editor as the snapshot does (" + juce::String (share * 100.0, 1) + "% of the pixels)");
+
+    const float gainBefore = parameter != nullptr ? parameter ("ampGain") : 0.0f;
+    screen.drag (editor.getPosition() + gainKnobCentre, editor.getPosition() + gainKnobCentre + juce::Point<int> (0, -80));
+    runFor (300);
+    const auto turned = screen.grab (editor);
+    save (turned, outDir.getChildFile (prefix + "-knob-turned.png"));
+    check (differs (before, turned, gainKnobArea), "dragging the gain knob upwards turns it");
+    if (parameter != nullptr)
+        check (parameter ("ampGain") > gainBefore + 0.2f,
+               "the host sees the gain rise from " + juce::String (gainBefore) + " to " + juce::String (parameter ("ampGain")));
+
+    const float cabinetBefore = parameter != nullptr ? parameter ("cabType1") : 0.0f;
+    screen.click (editor.getPosition() + cabinetMenuCentre);
+    runFor (500);
+    const auto menuOpen = screen.grab (screen.screenBounds());
+    save (menuOpen, outDir.getChildFile (prefix + "-menu-open.png"));
+    const auto belowMenu = juce::Rectangle<int> (cabinetMenuArea.getX(), cabinetMenuArea.getBottom() + 2, cabinetMenuArea.getWidth(), 60);
+    check (differs (turned, screen.grab (editor), belowMenu), "clicking the cabinet menu opens its pop-up below it");
+
+    // The pop-up lists the five cabinets below the box; 60 pixels down lies well inside it.
+    screen.click (editor.getPosition() + juce::Point<int> (cabinetMenuCentre.x, cabinetMenuArea.getBottom() + 60));
+    runFor (500);
+    const auto picked = screen.grab (editor);
+    save (picked, outDir.getChildFile (prefix + "-menu-picked.png"));
+    check (differs (turned, picked, cabinetMenuArea), "picking an item shows another cabinet in the box");
+    if (parameter != nullptr)
+        check (parameter ("cabType1") != cabinetBefore,
+               "the host sees the cabinet change from " + juce::String (cabinetBefore) + " to " + juce::String (parameter ("cabType1")));
+}
+
+void checkStandalone (ScreenDriver& screen, const juce::String& program, const juce::Image& reference, const juce::File& outDir)
+{
+    juce::ChildProcess child;
+    check (child.start (juce::StringArray { program }, 0), "the Standalone program starts");
+    const auto window = waitForWindow (screen, "Corvanta Saffrel", 15000);
+    check (! window.isEmpty(), "the Standalone program shows a window named Corvanta Saffrel");
+    if (! window.isEmpty())
+        useTheWindow (screen, window, reference, outDir, "standalone", nullptr);
+    child.kill();
+}
+
+void checkVst3 (ScreenDriver& screen, const juce::String& bundle, const juce::Image& reference, const juce::File& outDir)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle);
+    check (found.size() == 1, "one plug-in in " + bundle);
+    if (found.isEmpty())
+        return;
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    check (plugin != nullptr, "the VST3 loads: " + error);
+    if (plugin == nullptr)
+        return;
+    check (plugin->hasEditor(), "the plug-in has an editor");
+    plugin->prepareToPlay (48000.0, 512);
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        check (editor != nullptr, "the host gets the editor");
+        if (editor == nullptr)
+            return;
+        check (editor->getWidth() == editorWidth && editor->getHeight() == editorHeight,
+               "the editor is 650 x 500: " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
+        editor->setName ("Saffrel VST3 host check");
+        editor->setTopLeftPosition (60, 60);
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+
+        const auto window = waitForWindow (screen, editor->getName(), 5000);
+        check (! window.isEmpty(), "the host's window is on the screen");
+        if (! window.isEmpty())
+            useTheWindow (screen, window, reference, outDir, "vst3", [&] (const juce::String& name)
+            {
+                for (auto* p : plugin->getParameters())
+                    if (p->getName (64) == name)
+                        return p->getValue();
+                return -1.0f;
+            });
+        // Deleting the editor first lets the plug-in take its view out of the
+        // host's window while both windows still exist.
+    }
+    runFor (200);
+    plugin->releaseResources();
+}
+}
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    if (argc < 5)
+    {
+        std::cerr << "usage: saffrel-screen-check standalone|vst3 PROGRAM|BUNDLE REFERENCE.png OUTDIR" << std::endl;
+        return 2;
+    }
+
+    ScreenDriver screen;
+    if (! screen.isOpen())
+    {
+        std::cerr << "no X display with the XTest extension" << std::endl;
+        return 2;
+    }
+
+    const juce::String kind (argv[1]);
+    const auto reference = juce::ImageFileFormat::loadFrom (juce::File (argv[3]));
+    if (! reference.isValid() || reference.getWidth() != editorWidth || reference.getHeight() != editorHeight)
+    {
+        std::cerr << "no 650 x 500 reference snapshot at " << argv[3] << std::endl;
+        return 2;
+    }
+    const juce::File outDir (argv[4]);
+    outDir.createDirectory();
+
+    if (kind == "standalone")
+        checkStandalone (screen, argv[2], reference, outDir);
+    else
+        checkVst3 (screen, argv[2], reference, outDir);
+
+    std::cout << (failures == 0 ? "all checks passed" : juce::String (failures) + " checks FAILED") << std::endl;
+    return failures == 0 ? 0 : 1;
+}

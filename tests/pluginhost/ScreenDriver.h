@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+
+// Drives the X display as a user would: finds top-level windows by name,
+// reads what is on the screen, moves the pointer, clicks, drags and presses
+// keys through the XTest extension, so events arrive through the server like
+// real ones.
+class ScreenDriver
+{
+public:
+    ScreenDriver();
+    ~ScreenDriver();
+
+    bool isOpen() const noexcept { return display != nullptr; }
+
+    // The screen rectangle of the first window whose name is `name`, or empty.
+    juce::Rectangle<int> findWindow (const juce::String& name) const;
+
+    // What the screen shows in `area` (screen coordinates).
+    juce::Image grab (juce::Rectangle<int> area) const;
+    juce::Rectangle<int> screenBounds() const;
+
+    void click (juce::Point<int> at);
+    void drag (juce::Point<int> from, juce::Point<int> to);
+    void pressEscape();
+
+private:
+    void moveTo (juce::Point<int> at);
+    void button (bool down);
+    void flush();
+
+    struct _XDisplay* display = nullptr;
+};
