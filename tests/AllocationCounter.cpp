@@ -8,7 +8,8 @@
 // functions that libraries such as FFTW call, so that an allocation or release on
 // the audio thread cannot pass unseen. The C functions are replaced by
 // forwarding to glibc's own entry points; under a sanitizer, which replaces them
-// itself, only the C++ operators are counted.
+// itself, only the C++ operators are counted (the build defines
+// SAFFREL_SANITIZED_HEAP there: GCC and clang name their sanitizers differently).
 
 extern "C"
 {
@@ -30,7 +31,7 @@ void note() noexcept
         ++count;
 }
 
-#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+#if ! defined (SAFFREL_SANITIZED_HEAP)
 // glibc's own entry points: the C functions below are replaced and count themselves.
 void* heapAlloc (std::size_t size) noexcept { return __libc_malloc (size == 0 ? 1 : size); }
 void* heapAlignedAlloc (std::size_t size, std::align_val_t alignment) noexcept
@@ -100,7 +101,7 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { relea
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
 
-#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+#if ! defined (SAFFREL_SANITIZED_HEAP)
 bool AllocationCounter::countsCHeap() noexcept { return true; }
 
 extern "C"

@@ -270,8 +270,11 @@ TEST (SZBaseGlide, LengthFollowsTheRateBands)
         { 48000.0f, 2048 }, { 67999.99f, 2048 }, { 68000.0f, 4096 }, { 88200.0f, 4096 }, { 96000.0f, 4096 },
         { 135999.98f, 4096 }, { 136000.0f, 8192 }, { 176400.0f, 8192 }, { 192000.0f, 8192 },
     };
-    for (const auto& [rate, length] : cases)
+    for (const auto& [rateHz, expectedLength] : cases)
     {
+        // Copies, as older compilers cannot capture structured bindings.
+        const float rate = rateHz;
+        const int length = expectedLength;
         EXPECT_EQ (glideLengthSamples (rate), length) << rate;
         GlidingForms::forEach ([rate, length]<typename Stage>() {
             Stage stage;
@@ -345,10 +348,10 @@ void checkRedesignRestartsFromPresentCoefficients()
 
 TEST (SZBaseGlide, SecondDesignIsReachedAfterExactlyTheGlideLength)
 {
-    for (const auto& [rate, length] : { std::pair { 32000.0f, 1024 }, { 44100.0f, 2048 }, { 48000.0f, 2048 },
-                                        { 88200.0f, 4096 }, { 96000.0f, 4096 }, { 176400.0f, 8192 },
-                                        { 192000.0f, 8192 } })
-        GlidingForms::forEach ([=]<typename Stage>() { checkGlideReachesSecondDesign<Stage> (rate, length); });
+    for (const auto& glide : { std::pair { 32000.0f, 1024 }, { 44100.0f, 2048 }, { 48000.0f, 2048 },
+                               { 88200.0f, 4096 }, { 96000.0f, 4096 }, { 176400.0f, 8192 },
+                               { 192000.0f, 8192 } })
+        GlidingForms::forEach ([glide]<typename Stage>() { checkGlideReachesSecondDesign<Stage> (glide.first, glide.second); });
 }
 
 TEST (SZBaseGlide, RedesignDuringAGlideStartsAFullGlideFromWhereItIs)

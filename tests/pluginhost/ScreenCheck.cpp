@@ -106,6 +106,23 @@ juce::Rectangle<int> waitForWindow (ScreenDriver& screen, const juce::String& na
     return {};
 }
 
+// A window repaints when its own message loop gets to it, which on a loaded
+// machine (or under the sanitizers) can take well over the usual few hundred
+// milliseconds: grab until the picture shows what was done, for up to 5 s.
+juce::Image grabWhen (ScreenDriver& screen, juce::Rectangle<int> area, const std::function<bool (const juce::Image&)>& shows)
+{
+    constexpr juce::uint32 patienceMs = 5000;
+    const auto end = juce::Time::getMillisecondCounter() + patienceMs;
+    runFor (200);
+    auto shot = screen.grab (area);
+    while (! shows (shot) && juce::Time::getMillisecondCounter() < end)
+    {
+        runFor (100);
+        shot = screen.grab (area);
+    }
+    return shot;
+}
+
 // The user's part, the same for both windows. `parameter` reads a host
 // parameter when the window's processor is at hand, and is null otherwise.
 void useTheWindow (ScreenDriver& screen, juce::Rectangle<int> window, const juce::Image& reference,
@@ -123,8 +140,7 @@ void useTheWindow (ScreenDriver& screen, juce::Rectangle<int> window, const juce
 
     const float gainBefore = parameter != nullptr ? parameter ("ampGain") : 0.0f;
     screen.drag (editor.getPosition() + gainKnobCentre, editor.getPosition() + gainKnobCentre + juce::Point<int> (0, -80));
-    runFor (300);
-    const auto turned = screen.grab (editor);
+    const auto turned = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, gainKnobArea); });
     save (turned, outDir.getChildFile (prefix + "-knob-turned.png"));
     check (differs (before, turned, gainKnobArea), "dragging the gain knob upwards turns it");
     if (parameter != nullptr)
@@ -133,16 +149,17 @@ void useTheWindow (ScreenDriver& screen, juce::Rectangle<int> window, const juce
 
     const float cabinetBefore = parameter != nullptr ? parameter ("cabType1") : 0.0f;
     screen.click (editor.getPosition() + cabinetMenuCentre);
-    runFor (500);
-    const auto menuOpen = screen.grab (screen.screenBounds());
-    save (menuOpen, outDir.getChildFile (prefix + "-menu-open.png"));
     const auto belowMenu = juce::Rectangle<int> (cabinetMenuArea.getX(), cabinetMenuArea.getBottom() + 2, cabinetMenuArea.getWidth(), 60);
-    check (differs (turned, screen.grab (editor), belowMenu), "clicking the cabinet menu opens its pop-up below it");
+    const auto opened = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (turned, shot, belowMenu); });
+    save (screen.grab (screen.screenBounds()), outDir.getChildFile (prefix + "-menu-open.png"));
+    check (differs (turned, opened, belowMenu), "clicking the cabinet menu opens its pop-up below it");
 
     // The pop-up lists the five cabinets below the box; 60 pixels down lies well inside it.
     screen.click (editor.getPosition() + juce::Point<int> (cabinetMenuCentre.x, cabinetMenuArea.getBottom() + 60));
-    runFor (500);
-    const auto picked = screen.grab (editor);
+    // Shown once the box names another cabinet and the pop-up has gone.
+    const auto picked = grabWhen (screen, editor, [&] (const juce::Image& shot) {
+        return differs (turned, shot, cabinetMenuArea) && ! differs (turned, shot, belowMenu);
+    });
     save (picked, outDir.getChildFile (prefix + "-menu-picked.png"));
     check (differs (turned, picked, cabinetMenuArea), "picking an item shows another cabinet in the box");
     if (parameter != nullptr)
