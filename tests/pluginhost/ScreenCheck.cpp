@@ -156,6 +156,10 @@ void useTheWindow (ScreenDriver& screen, juce::Rectangle<int> window, const juce
 
     // The pop-up lists the five cabinets below the box; 60 pixels down lies well inside it.
     screen.click (editor.getPosition() + juce::Point<int> (cabinetMenuCentre.x, cabinetMenuArea.getBottom() + 60));
+    // The pointer then moves on, as a user's does: JUCE 7.0.5's X11 loop can keep
+    // the closed pop-up's expose event in Xlib's queue until another event comes,
+    // and the window shows the pop-up's pixels until then.
+    screen.moveTo (editor.getPosition() + juce::Point<int> (editorWidth / 2, editorHeight - 120));
     // Shown once the box names another cabinet and the pop-up has gone.
     const auto picked = grabWhen (screen, editor, [&] (const juce::Image& shot) {
         return differs (turned, shot, cabinetMenuArea) && ! differs (turned, shot, belowMenu);

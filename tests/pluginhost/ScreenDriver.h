@@ -26,9 +26,9 @@ public:
     void click (juce::Point<int> at);
     void drag (juce::Point<int> from, juce::Point<int> to);
     void pressEscape();
+    void moveTo (juce::Point<int> at);
 
 private:
-    void moveTo (juce::Point<int> at);
     void button (bool down);
     void flush();
 
