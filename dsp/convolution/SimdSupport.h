@@ -33,12 +33,21 @@ struct SimdSupport
         std::memcpy (destination, &v, sizeof (v));
     }
 
-    // Asks the processor; call it at construction, not on the audio thread.
-    static bool hasAvx2AndFma() noexcept
+    // Ask the processor; call them at construction, not on the audio thread.
+    static bool hasAvx2() noexcept
     {
        #if JUCE_INTEL
         __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+        return __builtin_cpu_supports ("avx2");
+       #else
+        return false;
+       #endif
+    }
+
+    static bool hasAvx2AndFma() noexcept
+    {
+       #if JUCE_INTEL
+        return hasAvx2() && __builtin_cpu_supports ("fma");
        #else
         return false;
        #endif

@@ -92,18 +92,25 @@ bool differs (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> a
     return false;
 }
 
-// Waits for a window of that name to show, running the message loop meanwhile.
-juce::Rectangle<int> waitForWindow (ScreenDriver& screen, const juce::String& name, int timeoutMs)
+// Runs the message loop until `done` holds, for up to timeoutMs; says whether it held.
+bool waitUntil (int timeoutMs, const std::function<bool()>& done)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() < end)
+    while (! done())
     {
-        const auto found = screen.findWindow (name);
-        if (! found.isEmpty())
-            return found;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
         runFor (100);
     }
-    return {};
+    return true;
+}
+
+// Waits for a window of that name to show.
+juce::Rectangle<int> waitForWindow (ScreenDriver& screen, const juce::String& name, int timeoutMs)
+{
+    juce::Rectangle<int> found;
+    waitUntil (timeoutMs, [&] { return ! (found = screen.findWindow (name)).isEmpty(); });
+    return found;
 }
 
 // A window repaints when its own message loop gets to it, which on a loaded
@@ -111,15 +118,10 @@ juce::Rectangle<int> waitForWindow (ScreenDriver& screen, const juce::String& na
 // milliseconds: grab until the picture shows what was done, for up to 5 s.
 juce::Image grabWhen (ScreenDriver& screen, juce::Rectangle<int> area, const std::function<bool (const juce::Image&)>& shows)
 {
-    constexpr juce::uint32 patienceMs = 5000;
-    const auto end = juce::Time::getMillisecondCounter() + patienceMs;
+    constexpr int patienceMs = 5000;
     runFor (200);
-    auto shot = screen.grab (area);
-    while (! shows (shot) && juce::Time::getMillisecondCounter() < end)
-    {
-        runFor (100);
-        shot = screen.grab (area);
-    }
+    juce::Image shot;
+    waitUntil (patienceMs, [&] { return shows (shot = screen.grab (area)); });
     return shot;
 }
 

@@ -3,7 +3,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <chrono>
 #include <functional>
@@ -134,13 +133,4 @@ void ScreenDriver::drag (juce::Point<int> from, juce::Point<int> to)
     for (int i = 1; i <= steps; ++i)
         moveTo (from + (to - from) * i / steps);
     button (false);
-}
-
-void ScreenDriver::pressEscape()
-{
-    const auto code = XKeysymToKeycode (display, XK_Escape);
-    XTestFakeKeyEvent (display, code, True, CurrentTime);
-    XTestFakeKeyEvent (display, code, False, CurrentTime);
-    flush();
-    pause (60);
 }

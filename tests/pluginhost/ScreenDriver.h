@@ -25,7 +25,6 @@ public:
 
     void click (juce::Point<int> at);
     void drag (juce::Point<int> from, juce::Point<int> to);
-    void pressEscape();
     void moveTo (juce::Point<int> at);
 
 private:

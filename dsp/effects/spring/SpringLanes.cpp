@@ -23,7 +23,7 @@ struct SpringLanesKernels
     using Mask4 = std::int64_t __attribute__ ((vector_size (4 * sizeof (std::int64_t))));
 
     template <typename Vector>
-    static constexpr int width = (int) (sizeof (Vector) / sizeof (double));
+    static constexpr int width = SimdSupport::width<Vector>;
 
     template <typename Vector>
     using MaskFor = std::conditional_t<width<Vector> == 4, Mask4, Mask2>;
@@ -224,16 +224,6 @@ struct SpringLanesKernels
         s.loopWriteIndex = (s.loopWriteIndex + n) & lineMask;
     }
 
-    static bool hasAvx2() noexcept
-    {
-       #if JUCE_INTEL
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2");
-       #else
-        return false;
-       #endif
-    }
-
    #if JUCE_INTEL
     [[gnu::target ("avx2")]] static void stereoAvx2 (SpringLanes& s, int n, TrellEq& e, double* wet) noexcept
     {
@@ -251,7 +241,7 @@ struct SpringLanesKernels
 };
 
 SpringLanes::SpringLanes (bool allowAvx2) noexcept
-    : avx2 (allowAvx2 && SpringLanesKernels::hasAvx2())
+    : avx2 (allowAvx2 && SimdSupport::hasAvx2())
 {
 }
 

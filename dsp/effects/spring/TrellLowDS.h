@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/convolution/SimdSupport.h"
 #include "dsp/effects/spring/TrellDownSampleFilter.h"
 #include "dsp/effects/spring/TrellHP.h"
 #include "dsp/filters/CommonBase.h"
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 // One dispersion stage of the spring: a long chain of first-order allpasses run
 // at a decimated rate (which keeps its cost the same at every sample rate)
@@ -94,13 +94,20 @@ public:
     [[gnu::always_inline]] static Sample runLoop (double* line, int stride, int w, const LoopTaps& t,
                                                   RandomSource& random, Sample& noise) noexcept
     {
-        constexpr int channels = (int) (sizeof (Sample) / sizeof (double));
+        constexpr int channels = SimdSupport::width<Sample>;
         const auto at = [w, stride] (int back) { return (std::size_t) (((w - back) & lineMask) * stride); };
+        // line[to] += gain * line[from], on all channels at once.
+        const auto addTap = [line] (std::size_t to, std::size_t from, double gain)
+        {
+            Sample held, tapped;
+            SimdSupport::load (held, line + to);
+            SimdSupport::load (tapped, line + from);
+            SimdSupport::store (line + to, held + gain * tapped);
+        };
 
         const auto tap1 = at (t.innerDelay0 + t.innerDelay2);
-        put (line + tap1, get<Sample> (line + tap1) + t.innerTapGain1 * get<Sample> (line + at (t.innerDelay0)));
-        const auto tap2 = at (t.innerDelay0 + t.innerDelay2 + t.innerDelay1);
-        put (line + tap2, get<Sample> (line + tap2) + t.innerTapGain2 * get<Sample> (line + tap1));
+        addTap (tap1, at (t.innerDelay0), t.innerTapGain1);
+        addTap (at (t.innerDelay0 + t.innerDelay2 + t.innerDelay1), tap1, t.innerTapGain2);
 
         Sample drawn {};
         for (int c = 0; c < channels; ++c)
@@ -156,20 +163,6 @@ private:
         double noise = 0.0;
         std::array<double, lineLength> loopLine {};
     };
-
-    template <typename Sample>
-    [[gnu::always_inline]] static Sample get (const double* source) noexcept
-    {
-        Sample s;
-        std::memcpy (&s, source, sizeof (s));
-        return s;
-    }
-
-    template <typename Sample>
-    [[gnu::always_inline]] static void put (double* destination, const Sample& s) noexcept
-    {
-        std::memcpy (destination, &s, sizeof (s));
-    }
 
     template <typename Sample>
     [[gnu::always_inline]] static double channelOf (const Sample& s, [[maybe_unused]] int c) noexcept
