@@ -5,9 +5,12 @@
 
 #include <juce_events/juce_events.h>
 
+#include <fftw3.h>
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 // The framework, set up once and never torn down: its own shutdown would run
 // after the static destructors it relies on.
@@ -84,19 +87,33 @@ inline void restoreNewProcessor (CorvantaSaffrelAudioProcessor& processor)
     processor.getChangeFlags().clear();
 }
 
-// What a restored processor must share with a new one, as far as it can be seen
-// from outside: the saved state, the live and applied values and the panel switch.
-inline juce::MemoryBlock observableState (CorvantaSaffrelAudioProcessor& processor)
+// What a restored processor must share with a new one, as far as the loaders
+// reach: the programs, the live and applied values, the current program and the
+// panel switch.
+inline std::string observableState (CorvantaSaffrelAudioProcessor& processor)
 {
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
+    std::string state;
+    const auto add = [&state] (const auto& value) { state.append (reinterpret_cast<const char*> (&value), sizeof (value)); };
+    for (int p = 0; p < CorvantaSaffrelAudioProcessor::numPrograms; ++p)
+    {
+        const auto& program = processor.getProgram (p);
+        add (program.activeChannel.load());
+        for (int c = 0; c < ProgramSlot::numChannels; ++c)
+        {
+            const auto& channel = program.channel[(size_t) c];
+            for (const auto& text : { program.presetName[(size_t) c], channel.irPath })
+                state.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+            for (const auto& value : channel.value)
+                add (value.load());
+        }
+    }
     for (int i = 0; i < numParameters; ++i)
     {
-        const float values[] { processor.getLiveValue (i), processor.getPreviousValue (i) };
-        state.append (values, sizeof (values));
+        add (processor.getLiveValue (i));
+        add (processor.getPreviousValue (i));
     }
-    const int switches[] { processor.getCurrentProgram(), processor.cabSectionVisible.load() ? 1 : 0 };
-    state.append (switches, sizeof (switches));
+    add (processor.getCurrentProgram());
+    add (processor.cabSectionVisible.load());
     return state;
 }
 
@@ -110,6 +127,8 @@ inline CorvantaSaffrelAudioProcessor& sharedProcessor (int which)
     if (processor != nullptr)
         return *processor;
 
+    // The processors never run audio, so their transforms need no timed planning.
+    fftw_set_timelimit (0.0);
     processor = new CorvantaSaffrelAudioProcessor();
     const auto whenNew = observableState (*processor);
     processor->setCurrentProgram (CorvantaSaffrelAudioProcessor::numPrograms - 1);

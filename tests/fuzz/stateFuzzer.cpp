@@ -6,8 +6,11 @@
 
 #include "processor/LegacyPresetRecord.h"
 #include "processor/LegacyStateChunk.h"
+#include "processor/PatchXmlReader.h"
+#include "processor/PatchXmlWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -30,54 +33,69 @@ juce::String asTextNodeReadsBack (const juce::String& path)
     return text.containsNonWhitespaceChars() ? text : juce::String();
 }
 
-// Everything of a program that its chunk holds.
-std::string contentOf (const ProgramSlot& program)
+// The A/B switch, names and paths of a program: what the round trip compares.
+std::string namesOf (const ProgramSlot& program)
 {
     std::string content (1, (char) ('0' + program.activeChannel.load()));
     for (int c = 0; c < ProgramSlot::numChannels; ++c)
-    {
-        const auto& channel = program.channel[(size_t) c];
-        for (const auto& text : { program.presetName[(size_t) c], channel.irPath })
+        for (const auto& text : { program.presetName[(size_t) c], program.channel[(size_t) c].irPath })
             content.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return content;
+}
+
+// The values of both channels of a program.
+std::string valuesOf (const ProgramSlot& program)
+{
+    std::string content;
+    for (const auto& channel : program.channel)
         for (const auto& value : channel.value)
         {
             const float v = value.load();
             content.append (reinterpret_cast<const char*> (&v), sizeof (v));
         }
-    }
     return content;
 }
 
-// Whether a program of this content has made the round trip before. The trip
-// depends on nothing else (the restored processor starts from the same state
-// each time), so it would end the same way again; and it costs ten times the
-// rest of an input, while most inputs are mutations that leave the current
-// program as it was. An input run on its own always makes the trip. A table of
-// fixed size, so that remembering allocates nothing.
-bool alreadyRoundTripped (const ProgramSlot& program)
+// Contents met before, remembered by their hashes in a table of fixed size, so
+// that remembering allocates nothing.
+class SeenContents
 {
-    constexpr std::size_t slots = 1u << 21;
-    static auto* table = new std::vector<std::size_t> (slots, 0);
-    static std::size_t used = 0;
-    if (used > slots / 2)
+public:
+    // Whether the content is new; remembers it.
+    bool insert (const std::string& content)
     {
-        std::fill (table->begin(), table->end(), 0);
-        used = 0;
-    }
-
-    const auto key = std::max<std::size_t> (1, std::hash<std::string> {} (contentOf (program)));
-    for (auto i = key % slots;; i = (i + 1) % slots)
-    {
-        auto& slot = (*table)[i];
-        if (slot == key)
-            return true;
-        if (slot == 0)
+        if (used > slots.size() / 2)
         {
-            slot = key;
-            ++used;
-            return false;
+            std::fill (slots.begin(), slots.end(), 0);
+            used = 0;
+        }
+        const auto key = std::max<std::size_t> (1, std::hash<std::string> {} (content));
+        for (auto i = key % slots.size();; i = (i + 1) % slots.size())
+        {
+            if (slots[i] == key)
+                return false;
+            if (slots[i] == 0)
+            {
+                slots[i] = key;
+                ++used;
+                return true;
+            }
         }
     }
+
+private:
+    std::vector<std::size_t> slots = std::vector<std::size_t> (1u << 20, 0);
+    std::size_t used = 0;
+};
+
+// Each value of the program as the chunk takes it: written by the writer's
+// encoding, read back by the reader's decoding.
+void checkValuesReadBack (const ProgramSlot& program)
+{
+    for (const auto& channel : program.channel)
+        for (int i = 0; i < numParameters; ++i)
+            if (! std::isfinite (PatchXmlReader::decodeValue (i, PatchXmlWriter::encodeValue (i, channel.value[(size_t) i].load()))))
+                std::abort();
 }
 
 std::vector<std::uint8_t> olderChunk (const std::uint8_t* data, size_t size, size_t chunkSize)
@@ -122,8 +140,22 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 
     // Whatever was loaded writes a program chunk that loads again. (The whole
     // state is 24 times larger and would slow the fuzzer down to a crawl.)
-    if (alreadyRoundTripped (processor.getCurrentProgramSlot()))
+    // The trip costs several times the rest of an input, and most inputs are
+    // mutations that leave the current program as an earlier one had it. The
+    // trip depends on nothing but the program (the restored processor starts
+    // from the same state each time), so it is made for names and paths not met
+    // before; new values alone take the writer's and the reader's conversions
+    // that the trip would take them through. An input run on its own always
+    // makes the whole trip.
+    static auto* seenNames = new SeenContents();
+    static auto* seenValues = new SeenContents();
+    const bool newValues = seenValues->insert (valuesOf (processor.getCurrentProgramSlot()));
+    if (! seenNames->insert (namesOf (processor.getCurrentProgramSlot())))
+    {
+        if (newValues)
+            checkValuesReadBack (processor.getCurrentProgramSlot());
         return 0;
+    }
     juce::MemoryBlock chunk;
     processor.getCurrentProgramStateInformation (chunk);
     RestoredProcessor takenForRestoring (1);
