@@ -145,15 +145,22 @@ inline CorvantaSaffrelAudioProcessor& sharedProcessor (int which)
 }
 
 // A shared processor for one input: restored when the input takes it, so that
-// no input depends on those before it. Its names and paths are restored again
-// when the input is done, which frees what the input allocated for them:
-// libFuzzer runs an input again to look for leaks whenever it made more
-// allocations than it freed.
+// no input depends on those before it. When the input is done, its names and
+// paths are restored again, and the framework's pool of names is cleared of
+// those that nothing holds any more: this frees what the input allocated for
+// them (libFuzzer runs an input again to look for leaks whenever it made more
+// allocations than it freed), and keeps the pool from growing with every name
+// an input's documents bring, which slows each later document by a quarter
+// until the pool's own clean-up, every 30 seconds.
 class RestoredProcessor
 {
 public:
     explicit RestoredProcessor (int which = 0) : processor (sharedProcessor (which)) { restoreNewProcessor (processor); }
-    ~RestoredProcessor() { restoreNewNames (processor); }
+    ~RestoredProcessor()
+    {
+        restoreNewNames (processor);
+        juce::StringPool::getGlobalPool().garbageCollect();
+    }
     RestoredProcessor (const RestoredProcessor&) = delete;
     RestoredProcessor& operator= (const RestoredProcessor&) = delete;
 
