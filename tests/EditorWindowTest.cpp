@@ -987,7 +987,6 @@ TEST_F (EditorWindow, ChangesFromTheHostAreNotEchoedBack)
     open();
     juce::MemoryBlock state;
     processor->getStateInformation (state);
-    processor->getProgram (3).channel[0].value[ParamIndex::ampLow].store (0.9f);
 
     const struct { const char* change; std::function<void()> act; } changes[] {
         { "automation", [&] { processor->getParameters()[ParamIndex::ampGain]->setValue (0.15f); } },
@@ -996,7 +995,10 @@ TEST_F (EditorWindow, ChangesFromTheHostAreNotEchoedBack)
               processor->getParameters()[ParamIndex::mixAxis1]->setValue (0.3f);
           } },
         { "state restore", [&] { processor->setStateInformation (state.getData(), (int) state.getSize()); } },
-        { "program change", [&] { processor->setCurrentProgram (3); } },
+        { "program change", [&] {
+              processor->getProgram (3).channel[0].value[ParamIndex::ampLow].store (0.9f);
+              processor->setCurrentProgram (3);
+          } },
     };
     for (const auto& c : changes)
     {
