@@ -53,8 +53,6 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
 
-    bool isInDrag() const noexcept { return drag.has_value(); }
-
 private:
     static float toGrid (float value) noexcept;
     void updateKnobPosition() noexcept;
