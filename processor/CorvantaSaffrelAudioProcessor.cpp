@@ -104,6 +104,40 @@ void CorvantaSaffrelAudioProcessor::setParameterNotifyingHost (int index, float 
         hostParameters[(size_t) index]->setValueNotifyingHost (value);
 }
 
+void CorvantaSaffrelAudioProcessor::setParameterAsGesture (int index, float value)
+{
+    if (! isParameterIndex (index))
+        return;
+    if (gestureOpen[(size_t) index])
+        return setParameterNotifyingHost (index, value);
+
+    beginParameterGesture (index);
+    setParameterNotifyingHost (index, value);
+    endParameterGesture (index);
+}
+
+void CorvantaSaffrelAudioProcessor::beginParameterGesture (int index)
+{
+    if (! isParameterIndex (index) || gestureOpen[(size_t) index])
+        return;
+    gestureOpen[(size_t) index] = true;
+    hostParameters[(size_t) index]->beginChangeGesture();
+}
+
+void CorvantaSaffrelAudioProcessor::endParameterGesture (int index)
+{
+    if (! isParameterIndex (index) || ! gestureOpen[(size_t) index])
+        return;
+    gestureOpen[(size_t) index] = false;
+    hostParameters[(size_t) index]->endChangeGesture();
+}
+
+void CorvantaSaffrelAudioProcessor::endParameterGestures()
+{
+    for (int i = 0; i < numParameters; ++i)
+        endParameterGesture (i);
+}
+
 //==============================================================================
 void CorvantaSaffrelAudioProcessor::setCurrentProgram (int index)
 {

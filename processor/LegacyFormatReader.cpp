@@ -77,7 +77,7 @@ PresetLoadResult LegacyFormatReader::loadLegacyPresetFile (CorvantaSaffrelAudioP
 
     const auto values = record->converted (processor.hostIsBigEndian);
     for (int i = 0; i < numParameters; ++i)
-        processor.setParameterNotifyingHost (i, values[(size_t) i]);
+        processor.setParameterAsGesture (i, values[(size_t) i]);
 
     processor.cabSectionVisible.store (record->showsCabSection());
     processor.setIrPath ({});

@@ -108,7 +108,7 @@ void PatchXmlReader::applyPresetProperties (CorvantaSaffrelAudioProcessor& proce
         }
         else if (key != PatchXmlFormat::unknownKey)
         {
-            processor.setParameterNotifyingHost (key, decodeValue (key, e->getAllSubText()));
+            processor.setParameterAsGesture (key, decodeValue (key, e->getAllSubText()));
         }
     }
 }

@@ -2,7 +2,10 @@
 // Standalone program's, or the VST3 editor inside a host made with JUCE's own
 // hosting. It checks that the window shows what the headless snapshot of the
 // same settings shows, drags the gain knob, opens the first cabinet menu and
-// picks an item, and writes screenshots of each step.
+// picks an item, and writes screenshots of each step. In the VST3 host it
+// also listens as the host does: opening the window tells it one value, the
+// mixing slider's, on the thread that opens it; a knob dragged on the screen
+// reaches it as one gesture (begin, values, end).
 //
 // usage: saffrel-screen-check standalone PROGRAM REFERENCE.png OUTDIR
 //        saffrel-screen-check vst3 BUNDLE REFERENCE.png OUTDIR
@@ -13,6 +16,9 @@
 
 #include <functional>
 #include <iostream>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -23,6 +29,7 @@ const juce::Point<int> gainKnobCentre { 133, 110 };
 const juce::Point<int> cabinetMenuCentre { 32 + 31 + 103, 160 + 9 };
 const juce::Rectangle<int> gainKnobArea { 109, 85, 48, 50 };
 const juce::Rectangle<int> cabinetMenuArea { 63, 160, 207, 18 };
+const juce::Point<int> masterKnobCentre { 369, 110 };
 
 int failures = 0;
 
@@ -173,6 +180,116 @@ void useTheWindow (ScreenDriver& screen, juce::Rectangle<int> window, const juce
                "the host sees the cabinet change from " + juce::String (cabinetBefore) + " to " + juce::String (parameter ("cabType1")));
 }
 
+// What a host hears from the plug-in: values and gesture edges, with the thread
+// each came on. The plug-in may call from a thread of its own, hence the lock.
+class HostEar : public juce::AudioProcessorListener
+{
+public:
+    enum class What { begin, value, end };
+    struct Heard
+    {
+        What what;
+        int index;
+        std::thread::id thread;
+    };
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { add (What::value, index); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add (What::begin, index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add (What::end, index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::vector<Heard> take()
+    {
+        const std::scoped_lock lock (mutex);
+        return std::exchange (heard, {});
+    }
+    std::vector<Heard> peek()
+    {
+        const std::scoped_lock lock (mutex);
+        return heard;
+    }
+
+private:
+    void add (What what, int index)
+    {
+        const std::scoped_lock lock (mutex);
+        heard.push_back ({ what, index, std::this_thread::get_id() });
+    }
+
+    std::mutex mutex;
+    std::vector<Heard> heard;
+};
+
+int parameterIndex (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64) == name)
+            return p->getParameterIndex();
+    return -1;
+}
+
+// An opening told the host exactly one thing: the mixing value, on this thread.
+void checkOpeningHeard (const std::vector<HostEar::Heard>& heard, int micRatio, const juce::String& opening)
+{
+    const auto here = std::this_thread::get_id();
+    const bool once = heard.size() == 1 && heard[0].what == HostEar::What::value && heard[0].index == micRatio;
+    check (once && heard[0].thread == here,
+           opening + " tells the host one value, micRatio, on the thread that opened it (heard "
+               + juce::String ((int) heard.size()) + " notifications"
+               + (heard.empty() ? juce::String() : juce::String (", the first from ") + (heard[0].thread == here ? "this" : "another") + " thread")
+               + ")");
+}
+
+// A knob dragged on the screen reaches the host as begin, values, end, and nothing else.
+void checkDragIsOneGesture (ScreenDriver& screen, juce::Rectangle<int> window, const juce::Image& reference,
+                            juce::AudioProcessor& plugin, HostEar& ear)
+{
+    const auto editor = juce::Rectangle<int> (editorWidth, editorHeight) + window.getPosition()
+                      + locateEditor (screen.grab (window), reference);
+    const int master = parameterIndex (plugin, "ampMaster");
+    ear.take();
+    screen.drag (editor.getPosition() + masterKnobCentre, editor.getPosition() + masterKnobCentre + juce::Point<int> (0, 60));
+    waitUntil (5000, [&] { const auto h = ear.peek(); return ! h.empty() && h.back().what == HostEar::What::end; });
+    runFor (300);
+    const auto heard = ear.take();
+
+    int values = 0;
+    bool onlyTheKnob = true;
+    for (const auto& h : heard)
+    {
+        onlyTheKnob = onlyTheKnob && h.index == master;
+        values += h.what == HostEar::What::value ? 1 : 0;
+    }
+    const bool gesture = heard.size() >= 3 && heard.front().what == HostEar::What::begin
+                      && heard.back().what == HostEar::What::end && values == (int) heard.size() - 2;
+    check (onlyTheKnob && gesture,
+           "dragging the master knob reaches the host as begin, " + juce::String (values) + " values, end ("
+               + juce::String ((int) heard.size()) + " notifications)");
+}
+
+// Opens the window as the host did, waits for it, and tells what the host heard.
+void checkReopenings (ScreenDriver& screen, juce::AudioPluginInstance& plugin, HostEar& ear, int times)
+{
+    const int micRatio = parameterIndex (plugin, "micRatio");
+    for (int i = 1; i <= times; ++i)
+    {
+        ear.take();
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+            if (editor == nullptr)
+                return check (false, "the host gets the editor again");
+            editor->setName ("Saffrel VST3 reopened");
+            editor->setTopLeftPosition (60, 60);
+            editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+            editor->setVisible (true);
+            waitForWindow (screen, editor->getName(), 5000);
+            runFor (300);
+        }
+        runFor (300);
+        checkOpeningHeard (ear.take(), micRatio, "reopening the window (" + juce::String (i) + " of " + juce::String (times) + ")");
+    }
+}
+
 void checkStandalone (ScreenDriver& screen, const juce::String& program, const juce::Image& reference, const juce::File& outDir)
 {
     juce::ChildProcess child;
@@ -198,8 +315,14 @@ void checkVst3 (ScreenDriver& screen, const juce::String& bundle, const juce::Im
     check (plugin != nullptr, "the VST3 loads: " + error);
     if (plugin == nullptr)
         return;
+    HostEar ear;
+    plugin->addListener (&ear);
     check (plugin->hasEditor(), "the plug-in has an editor");
     plugin->prepareToPlay (48000.0, 512);
+    const int micRatio = parameterIndex (*plugin, "micRatio");
+    // JUCE's host builds a window of the plug-in to answer hasEditor and drops it.
+    const auto heardForHasEditor = ear.take();
+    std::cout << "note: the host's hasEditor made the plug-in tell it " << heardForHasEditor.size() << " notifications" << std::endl;
 
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
@@ -215,7 +338,10 @@ void checkVst3 (ScreenDriver& screen, const juce::String& bundle, const juce::Im
 
         const auto window = waitForWindow (screen, editor->getName(), 5000);
         check (! window.isEmpty(), "the host's window is on the screen");
+        runFor (500);
+        checkOpeningHeard (ear.take(), micRatio, "opening the window");
         if (! window.isEmpty())
+        {
             useTheWindow (screen, window, reference, outDir, "vst3", [&] (const juce::String& name)
             {
                 for (auto* p : plugin->getParameters())
@@ -223,10 +349,14 @@ void checkVst3 (ScreenDriver& screen, const juce::String& bundle, const juce::Im
                         return p->getValue();
                 return -1.0f;
             });
+            checkDragIsOneGesture (screen, window, reference, *plugin, ear);
+        }
         // Deleting the editor first lets the plug-in take its view out of the
         // host's window while both windows still exist.
     }
     runFor (200);
+    checkReopenings (screen, *plugin, ear, 5);
+    plugin->removeListener (&ear);
     plugin->releaseResources();
 }
 }
