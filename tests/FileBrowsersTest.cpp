@@ -1,3 +1,4 @@
+#include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 #include "editor/DialogImages.h"
 #include "editor/OrvaneAlertComponent.h"
 #include "editor/OrvaneIrMenu.h"
@@ -481,4 +482,57 @@ TEST_F (BrowserTest, StateHoldsTheSavedPresetAndTheLoadedResponse)
     EXPECT_EQ (restored.getIrPath(), ir.getFullPathName());
     EXPECT_TRUE (presetFolder.getChildFile ("Rock.csp").existsAsFile());
     processor.releaseResources();
+}
+
+//==============================================================================
+// A first start: the home folder is empty, so neither the documents folder nor
+// the preset folder exists yet when the window builds its browsers.
+class FreshInstall : public DialogTest
+{
+protected:
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+        editor.reset();
+        DialogTest::TearDown();
+    }
+
+    patchtest::ScopedTempHome home;
+    CorvantaSaffrelAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+TEST_F (FreshInstall, FirstSaveAsOpensInThePresetFolderAndSavesThere)
+{
+    const auto presetFolder = CorvantaSaffrelAudioProcessor::getPresetFolder();
+    ASSERT_FALSE (documentsFolder().exists());
+    editor.reset (processor.createEditorIfNeeded());
+    auto& window = dynamic_cast<CorvantaSaffrelAudioProcessorEditor&> (*editor);
+
+    // With no response set the load browser opens at the documents folder.
+    auto& load = child<OrvaneSaffrelIrBrowser> (window, "irBrowser_");
+    load.show();
+    EXPECT_EQ (load.getFileBrowser()->getRoot(), documentsFolder());
+    load.hide();
+
+    window.handleFileMenuResult (2);
+    auto& save = child<OrvaneSaffrelPresetBrowser> (window, "savePresetBrowser_");
+    ASSERT_TRUE (save.isVisible());
+    EXPECT_EQ (save.getFileBrowser()->getRoot(), presetFolder);
+    save.getFileBrowser()->setFileName ("First");
+    ASSERT_TRUE (runUntil ([&] { return button (save, "OK").isEnabled(); }));
+    click (button (save, "OK"));
+    EXPECT_TRUE (presetFolder.getChildFile ("First.csp").existsAsFile());
+    EXPECT_EQ (processor.getPresetName(), "First.csp");
+    EXPECT_FALSE (save.isVisible());
+
+    // Later opens keep the folder the list was left in.
+    const auto clean = presetFolder.getChildFile ("Clean");
+    ASSERT_TRUE (clean.createDirectory().wasOk());
+    window.handleFileMenuResult (2);
+    save.getFileBrowser()->setRoot (clean);
+    click (button (save, "CANCEL"));
+    window.handleFileMenuResult (2);
+    EXPECT_EQ (save.getFileBrowser()->getRoot(), clean);
 }

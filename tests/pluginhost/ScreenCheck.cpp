@@ -2,17 +2,26 @@
 // Standalone program's, or the VST3 editor inside a host made with JUCE's own
 // hosting. It checks that the window shows what the headless snapshot of the
 // same settings shows, drags the gain knob, opens the first cabinet menu and
-// picks an item, and writes screenshots of each step.
+// picks an item, saves the first preset of a fresh home folder through "Save
+// Preset As...", and writes screenshots of each step. In the VST3 host it also
+// checks that the host is answered while the preset and response menus are open.
+// The checked program runs with HOME set to a fresh temporary folder.
 //
 // usage: saffrel-screen-check standalone PROGRAM REFERENCE.png OUTDIR
 //        saffrel-screen-check vst3 BUNDLE REFERENCE.png OUTDIR
 
+#include "tests/WavTestFiles.h"
 #include "tests/pluginhost/ScreenDriver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -23,6 +32,19 @@ const juce::Point<int> gainKnobCentre { 133, 110 };
 const juce::Point<int> cabinetMenuCentre { 32 + 31 + 103, 160 + 9 };
 const juce::Rectangle<int> gainKnobArea { 109, 85, 48, 50 };
 const juce::Rectangle<int> cabinetMenuArea { 63, 160, 207, 18 };
+const juce::Rectangle<int> fileButtonArea { 140, 6, 27, 18 };
+const juce::Rectangle<int> presetMenuArea { 172, 5, 138, 20 };
+const juce::Rectangle<int> irMenuArea { 185, 474, 290, 21 };
+// The save browser: its list and file-name box, and SAVE.
+const juce::Rectangle<int> saveBrowserListArea { 58, 130, 534, 240 };
+const juce::Point<int> saveNameBoxCentre { 350, 385 };
+const juce::Point<int> saveButtonCentre { 421, 422 };
+// A pop-up menu's rows below its label (the window's look and feel: 22 pixels
+// a row inside a 2 pixel border).
+constexpr int popupBorderPx = 2;
+constexpr int popupRowPx = 22;
+// The longest a host may wait for an answer while a menu is open.
+constexpr double hostAnswerLimitMs = 100.0;
 
 int failures = 0;
 
@@ -127,8 +149,9 @@ juce::Image grabWhen (ScreenDriver& screen, juce::Rectangle<int> area, const std
 
 // The user's part, the same for both windows. `parameter` reads a host
 // parameter when the window's processor is at hand, and is null otherwise.
-void useTheWindow (ScreenDriver& screen, juce::Rectangle<int> window, const juce::Image& reference,
-                   const juce::File& outDir, const juce::String& prefix, const std::function<float (const juce::String&)>& parameter)
+// Returns where the editor lies on the screen.
+juce::Rectangle<int> useTheWindow (ScreenDriver& screen, juce::Rectangle<int> window, const juce::Image& reference,
+                                   const juce::File& outDir, const juce::String& prefix, const std::function<float (const juce::String&)>& parameter)
 {
     runFor (500);
     const auto shot = screen.grab (window);
@@ -171,6 +194,209 @@ void useTheWindow (ScreenDriver& screen, juce::Rectangle<int> window, const juce
     if (parameter != nullptr)
         check (parameter ("cabType1") != cabinetBefore,
                "the host sees the cabinet change from " + juce::String (cabinetBefore) + " to " + juce::String (parameter ("cabType1")));
+    return editor;
+}
+
+juce::File presetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile ("Documents").getChildFile ("Orvane").getChildFile ("Presets").getChildFile ("CorvantaSaffrel");
+}
+
+// The centre of row `row` (from 0) of the pop-up that opens below `label`.
+juce::Point<int> popupRow (juce::Rectangle<int> label, int row)
+{
+    return { label.getX() + juce::jmin (label.getWidth() / 2, 20), label.getBottom() + popupBorderPx + popupRowPx * row + popupRowPx / 2 };
+}
+
+// The area a pop-up covers below its label.
+juce::Rectangle<int> belowLabel (juce::Rectangle<int> label, int rows)
+{
+    return { label.getX(), label.getBottom() + popupBorderPx, label.getWidth(), popupRowPx * rows };
+}
+
+// On an empty home folder, the first "Save Preset As..." opens in the preset
+// folder and saves the preset there.
+void saveTheFirstPreset (ScreenDriver& screen, juce::Rectangle<int> editor, const juce::File& outDir, const juce::String& prefix,
+                         const juce::String& name)
+{
+    const auto at = editor.getPosition();
+    const auto before = screen.grab (editor);
+    screen.click (at + fileButtonArea.getCentre());
+    const auto fileMenuRows = belowLabel (fileButtonArea, 2).withWidth (60);
+    grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, fileMenuRows); });
+    screen.click (at + popupRow (fileButtonArea, 1));
+    screen.moveTo (at + saveNameBoxCentre);
+    const auto shown = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, saveBrowserListArea); });
+    save (shown, outDir.getChildFile (prefix + "-save-browser.png"));
+    check (differs (before, shown, saveBrowserListArea), "\"Save Preset As...\" opens the save browser");
+
+    screen.click (at + saveNameBoxCentre);
+    screen.type (name);
+    // SAVE is enabled by the browser's 200 ms check.
+    runFor (600);
+    save (screen.grab (editor), outDir.getChildFile (prefix + "-save-browser-named.png"));
+    screen.click (at + saveButtonCentre);
+    const auto saved = presetFolder().getChildFile (name + ".csp");
+    check (waitUntil (5000, [&] { return saved.existsAsFile(); }), "SAVE writes " + saved.getFullPathName());
+    screen.moveTo (at + juce::Point<int> (editorWidth / 2, editorHeight - 120));
+    const auto closed = grabWhen (screen, editor, [&] (const juce::Image& shot) { return ! differs (before, shot, saveBrowserListArea); });
+    check (! differs (before, closed, saveBrowserListArea), "the save browser closes after saving");
+}
+
+// What a host call made while a menu was open found.
+struct HostCall
+{
+    double lateMs = -1.0;
+    bool menuWasOpen = false;
+};
+
+// Clicks a folder menu's label and, 500 ms later, makes a host call from the
+// host's message thread through `call`, noting how late it was answered and
+// whether the menu was open then. A menu that ran a nested loop would hold
+// this thread inside the click until the menu closed: a second connection to
+// the display then closes it after 4 s (a click into the window beside the
+// menu), so that the check fails instead of hanging.
+HostCall callWhileTheMenuIsOpen (ScreenDriver& screen, juce::Rectangle<int> editor, juce::Rectangle<int> label, int rows,
+                                 const std::function<void()>& call)
+{
+    constexpr int delayMs = 500;
+    const auto area = belowLabel (label, rows) + editor.getPosition();
+    const auto closed = screen.grab (area);
+
+    struct Shared
+    {
+        HostCall result;
+        std::atomic<bool> answered { false };
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread rescue ([shared, corner = editor.getPosition() + juce::Point<int> (editorWidth - 40, editorHeight / 2)]
+    {
+        for (int waited = 0; waited < 4000 && ! shared->answered; waited += 50)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        if (! shared->answered)
+        {
+            ScreenDriver other;
+            if (other.isOpen())
+                other.click (corner);
+        }
+    });
+
+    const auto due = juce::Time::getMillisecondCounterHiRes() + delayMs;
+    juce::Timer::callAfterDelay (delayMs, [shared, due, call, area, closed, &screen]
+    {
+        shared->result.lateMs = juce::Time::getMillisecondCounterHiRes() - due;
+        call();
+        shared->result.menuWasOpen = differs (closed, screen.grab (area), { closed.getWidth(), closed.getHeight() });
+        shared->answered = true;
+    });
+    screen.click (editor.getPosition() + label.getCentre());
+    waitUntil (10000, [&] { return shared->answered.load(); });
+    rescue.join();
+    return shared->result;
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64) == name)
+            return p;
+    return nullptr;
+}
+
+// The host's state of the plug-in as its XML document.
+std::unique_ptr<juce::XmlElement> stateOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+}
+
+// Restores the state with every channel's impulse response set to `path`, as a
+// host restoring a project would.
+void restoreWithResponse (juce::AudioPluginInstance& plugin, const juce::String& path)
+{
+    auto xml = stateOf (plugin);
+    if (xml == nullptr)
+        return;
+    std::function<void (juce::XmlElement&)> setPaths = [&] (juce::XmlElement& e)
+    {
+        if (e.hasTagName ("Text") && e.getStringAttribute ("property") == "irPath")
+        {
+            e.deleteAllTextElements();
+            e.addTextElement (path);
+        }
+        for (auto* child : e.getChildIterator())
+            setPaths (*child);
+    };
+    setPaths (*xml);
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
+}
+
+// Picks the first item of an open menu, then moves the pointer on (see useTheWindow).
+void pickFirstItem (ScreenDriver& screen, juce::Rectangle<int> editor, juce::Rectangle<int> label)
+{
+    screen.click (editor.getPosition() + popupRow (label, 0));
+    screen.moveTo (editor.getPosition() + juce::Point<int> (editorWidth / 2, editorHeight - 120));
+}
+
+void reportHostCall (const HostCall& call, const juce::String& menu)
+{
+    check (call.menuWasOpen, "the " + menu + " is open when the host calls");
+    check (call.lateMs >= 0.0 && call.lateMs < hostAnswerLimitMs,
+           "the host is answered while the " + menu + " is open (" + juce::String (call.lateMs, 1) + " ms late)");
+}
+
+// While the preset menu and the response menu are open the host is answered;
+// the pick arrives once the menu closes. Needs the preset `presetName` saved
+// before, with the gain the host reads now.
+void checkMenusKeepTheHostAnswering (ScreenDriver& screen, juce::Rectangle<int> editor, juce::AudioPluginInstance& plugin,
+                                     const juce::File& outDir, const juce::String& presetName)
+{
+    auto* gain = parameterNamed (plugin, "ampGain");
+    check (gain != nullptr, "the host finds ampGain");
+    if (gain == nullptr)
+        return;
+
+    // The preset menu lists the saved preset alone; picking it brings its gain back.
+    const auto savedGain = gain->getValue();
+    gain->setValueNotifyingHost (0.05f);
+    runFor (300);
+    float answered = -1.0f;
+    const auto presetCall = callWhileTheMenuIsOpen (screen, editor, presetMenuArea, 1, [&] { answered = gain->getValue(); });
+    save (screen.grab (screen.screenBounds()), outDir.getChildFile ("vst3-preset-menu-open.png"));
+    reportHostCall (presetCall, "preset menu");
+    check (std::abs (answered - 0.05f) < 0.01f, "the host reads the gain it set while the preset menu is open: " + juce::String (answered));
+    pickFirstItem (screen, editor, presetMenuArea);
+    check (waitUntil (5000, [&] { return std::abs (gain->getValue() - savedGain) < 0.01f; }),
+           "picking " + presetName + " from the preset menu brings its gain back: " + juce::String (gain->getValue())
+               + ", saved " + juce::String (savedGain));
+
+    // Two responses in a folder of their own; the host's state names the second.
+    const auto responses = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Responses");
+    responses.createDirectory();
+    const auto bytes = WavTestFiles::wav ({}, WavTestFiles::pcm16 ({ 16384, 8192, -4096, 0 }));
+    for (const char* name : { "Hall.wav", "Room.wav" })
+        responses.getChildFile (name).replaceWithData (bytes.data(), bytes.size());
+    const auto before = screen.grab (editor);
+    restoreWithResponse (plugin, responses.getChildFile ("Room.wav").getFullPathName());
+    const auto named = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, irMenuArea); });
+    check (differs (before, named, irMenuArea), "the response menu names the response the host restored");
+
+    const auto irCall = callWhileTheMenuIsOpen (screen, editor, irMenuArea, 2, [&] { answered = gain->getValue(); });
+    save (screen.grab (screen.screenBounds()), outDir.getChildFile ("vst3-response-menu-open.png"));
+    reportHostCall (irCall, "response menu");
+    pickFirstItem (screen, editor, irMenuArea);
+    const auto names = [&] (const char* file)
+    {
+        const auto xml = stateOf (plugin);
+        return xml != nullptr && xml->toString().contains (responses.getChildFile (file).getFullPathName());
+    };
+    check (waitUntil (5000, [&] { return names ("Hall.wav") && ! names ("Room.wav"); }),
+           "picking Hall.wav from the response menu reaches the host's state");
+    save (screen.grab (editor), outDir.getChildFile ("vst3-response-picked.png"));
 }
 
 void checkStandalone (ScreenDriver& screen, const juce::String& program, const juce::Image& reference, const juce::File& outDir)
@@ -180,7 +406,10 @@ void checkStandalone (ScreenDriver& screen, const juce::String& program, const j
     const auto window = waitForWindow (screen, "Corvanta Saffrel", 15000);
     check (! window.isEmpty(), "the Standalone program shows a window named Corvanta Saffrel");
     if (! window.isEmpty())
-        useTheWindow (screen, window, reference, outDir, "standalone", nullptr);
+    {
+        const auto editor = useTheWindow (screen, window, reference, outDir, "standalone", nullptr);
+        saveTheFirstPreset (screen, editor, outDir, "standalone", "first");
+    }
     child.kill();
 }
 
@@ -216,13 +445,17 @@ void checkVst3 (ScreenDriver& screen, const juce::String& bundle, const juce::Im
         const auto window = waitForWindow (screen, editor->getName(), 5000);
         check (! window.isEmpty(), "the host's window is on the screen");
         if (! window.isEmpty())
-            useTheWindow (screen, window, reference, outDir, "vst3", [&] (const juce::String& name)
+        {
+            const auto onScreen = useTheWindow (screen, window, reference, outDir, "vst3", [&] (const juce::String& name)
             {
                 for (auto* p : plugin->getParameters())
                     if (p->getName (64) == name)
                         return p->getValue();
                 return -1.0f;
             });
+            saveTheFirstPreset (screen, onScreen, outDir, "vst3", "first");
+            checkMenusKeepTheHostAnswering (screen, onScreen, *plugin, outDir, "first.csp");
+        }
         // Deleting the editor first lets the plug-in take its view out of the
         // host's window while both windows still exist.
     }
@@ -233,6 +466,17 @@ void checkVst3 (ScreenDriver& screen, const juce::String& bundle, const juce::Im
 
 int main (int argc, char* argv[])
 {
+    // A fresh, empty home folder for the checked program (the Standalone inherits it).
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("saffrel-screen-home-" + juce::Uuid().toString());
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    struct RemoveAtExit
+    {
+        juce::File folder;
+        ~RemoveAtExit() { folder.deleteRecursively(); }
+    } removeHome { home };
+
     juce::ScopedJuceInitialiser_GUI juceInit;
     if (argc < 5)
     {

@@ -134,3 +134,18 @@ void ScreenDriver::drag (juce::Point<int> from, juce::Point<int> to)
         moveTo (from + (to - from) * i / steps);
     button (false);
 }
+
+void ScreenDriver::type (const juce::String& text)
+{
+    for (const auto character : text)
+    {
+        const char name[] { (char) character, 0 };
+        const auto code = XKeysymToKeycode (display, XStringToKeysym (name));
+        if (code == 0)
+            continue;
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        flush();
+        pause (30);
+    }
+}
