@@ -15,6 +15,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -35,10 +36,11 @@ const juce::Rectangle<int> cabinetMenuArea { 63, 160, 207, 18 };
 const juce::Rectangle<int> fileButtonArea { 140, 6, 27, 18 };
 const juce::Rectangle<int> presetMenuArea { 172, 5, 138, 20 };
 const juce::Rectangle<int> irMenuArea { 185, 474, 290, 21 };
-// The save browser: its list and file-name box, and SAVE.
-const juce::Rectangle<int> saveBrowserListArea { 58, 130, 534, 240 };
-const juce::Point<int> saveNameBoxCentre { 350, 385 };
-const juce::Point<int> saveButtonCentre { 421, 422 };
+const juce::Point<int> irLoadButtonCentre { 151, 485 };
+// The browsers (both laid out alike): the list, the file-name box, and SAVE or LOAD.
+const juce::Rectangle<int> browserListArea { 70, 137, 510, 226 };
+const juce::Point<int> browserNameBoxCentre { 350, 385 };
+const juce::Point<int> browserOkCentre { 421, 422 };
 // A pop-up menu's rows below its label (the window's look and feel: 22 pixels
 // a row inside a 2 pixel border).
 constexpr int popupBorderPx = 2;
@@ -226,22 +228,22 @@ void saveTheFirstPreset (ScreenDriver& screen, juce::Rectangle<int> editor, cons
     const auto fileMenuRows = belowLabel (fileButtonArea, 2).withWidth (60);
     grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, fileMenuRows); });
     screen.click (at + popupRow (fileButtonArea, 1));
-    screen.moveTo (at + saveNameBoxCentre);
-    const auto shown = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, saveBrowserListArea); });
+    screen.moveTo (at + browserNameBoxCentre);
+    const auto shown = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, browserListArea); });
     save (shown, outDir.getChildFile (prefix + "-save-browser.png"));
-    check (differs (before, shown, saveBrowserListArea), "\"Save Preset As...\" opens the save browser");
+    check (differs (before, shown, browserListArea), "\"Save Preset As...\" opens the save browser");
 
-    screen.click (at + saveNameBoxCentre);
+    screen.click (at + browserNameBoxCentre);
     screen.type (name);
     // SAVE is enabled by the browser's 200 ms check.
     runFor (600);
     save (screen.grab (editor), outDir.getChildFile (prefix + "-save-browser-named.png"));
-    screen.click (at + saveButtonCentre);
+    screen.click (at + browserOkCentre);
     const auto saved = presetFolder().getChildFile (name + ".csp");
     check (waitUntil (5000, [&] { return saved.existsAsFile(); }), "SAVE writes " + saved.getFullPathName());
     screen.moveTo (at + juce::Point<int> (editorWidth / 2, editorHeight - 120));
-    const auto closed = grabWhen (screen, editor, [&] (const juce::Image& shot) { return ! differs (before, shot, saveBrowserListArea); });
-    check (! differs (before, closed, saveBrowserListArea), "the save browser closes after saving");
+    const auto closed = grabWhen (screen, editor, [&] (const juce::Image& shot) { return ! differs (before, shot, browserListArea); });
+    check (! differs (before, closed, browserListArea), "the save browser closes after saving");
 }
 
 // What a host call made while a menu was open found.
@@ -285,7 +287,8 @@ HostCall callWhileTheMenuIsOpen (ScreenDriver& screen, juce::Rectangle<int> edit
     const auto due = juce::Time::getMillisecondCounterHiRes() + delayMs;
     juce::Timer::callAfterDelay (delayMs, [shared, due, call, area, closed, &screen]
     {
-        shared->result.lateMs = juce::Time::getMillisecondCounterHiRes() - due;
+        // The timer counts whole milliseconds: a call a little early is on time.
+        shared->result.lateMs = juce::jmax (0.0, juce::Time::getMillisecondCounterHiRes() - due);
         call();
         shared->result.menuWasOpen = differs (closed, screen.grab (area), { closed.getWidth(), closed.getHeight() });
         shared->answered = true;
@@ -304,35 +307,36 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin
     return nullptr;
 }
 
-// The host's state of the plug-in as its XML document.
-std::unique_ptr<juce::XmlElement> stateOf (juce::AudioPluginInstance& plugin)
+// Whether the plug-in's state, as the host keeps it, names `text`: the VST3
+// host wraps the component's own state (the plug-in's chunk) in base64.
+bool stateNames (juce::AudioPluginInstance& plugin, const juce::String& text)
 {
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
-    return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock chunk;
+    if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText()))
+        return false;
+    const std::string wanted = text.toStdString();
+    const auto* begin = static_cast<const char*> (chunk.getData());
+    return std::search (begin, begin + chunk.getSize(), wanted.begin(), wanted.end()) != begin + chunk.getSize();
 }
 
-// Restores the state with every channel's impulse response set to `path`, as a
-// host restoring a project would.
-void restoreWithResponse (juce::AudioPluginInstance& plugin, const juce::String& path)
+// Loads a response through the load browser, typing its name in the list's folder.
+void loadResponse (ScreenDriver& screen, juce::Rectangle<int> editor, const juce::String& fileName, const juce::File& outDir)
 {
-    auto xml = stateOf (plugin);
-    if (xml == nullptr)
-        return;
-    std::function<void (juce::XmlElement&)> setPaths = [&] (juce::XmlElement& e)
-    {
-        if (e.hasTagName ("Text") && e.getStringAttribute ("property") == "irPath")
-        {
-            e.deleteAllTextElements();
-            e.addTextElement (path);
-        }
-        for (auto* child : e.getChildIterator())
-            setPaths (*child);
-    };
-    setPaths (*xml);
-    juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary (*xml, state);
-    plugin.setStateInformation (state.getData(), (int) state.getSize());
+    const auto at = editor.getPosition();
+    const auto before = screen.grab (editor);
+    screen.click (at + irLoadButtonCentre);
+    screen.moveTo (at + browserNameBoxCentre);
+    grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, browserListArea); });
+    screen.click (at + browserNameBoxCentre);
+    screen.type (fileName);
+    runFor (600);
+    save (screen.grab (editor), outDir.getChildFile ("vst3-load-browser-named.png"));
+    screen.click (at + browserOkCentre);
+    screen.moveTo (at + juce::Point<int> (editorWidth / 2, editorHeight - 120));
 }
 
 // Picks the first item of an open menu, then moves the pointer on (see useTheWindow).
@@ -370,32 +374,31 @@ void checkMenusKeepTheHostAnswering (ScreenDriver& screen, juce::Rectangle<int> 
     reportHostCall (presetCall, "preset menu");
     check (std::abs (answered - 0.05f) < 0.01f, "the host reads the gain it set while the preset menu is open: " + juce::String (answered));
     pickFirstItem (screen, editor, presetMenuArea);
-    check (waitUntil (5000, [&] { return std::abs (gain->getValue() - savedGain) < 0.01f; }),
-           "picking " + presetName + " from the preset menu brings its gain back: " + juce::String (gain->getValue())
-               + ", saved " + juce::String (savedGain));
+    const bool back = waitUntil (5000, [&] { return std::abs (gain->getValue() - savedGain) < 0.01f; });
+    check (back, "picking " + presetName + " from the preset menu brings its gain back: " + juce::String (gain->getValue())
+                     + ", saved " + juce::String (savedGain));
 
-    // Two responses in a folder of their own; the host's state names the second.
-    const auto responses = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Responses");
-    responses.createDirectory();
+    // Two responses in the documents folder, where the load browser opens; the
+    // second is loaded through it.
+    const auto documents = presetFolder().getParentDirectory().getParentDirectory().getParentDirectory();
     const auto bytes = WavTestFiles::wav ({}, WavTestFiles::pcm16 ({ 16384, 8192, -4096, 0 }));
-    for (const char* name : { "Hall.wav", "Room.wav" })
-        responses.getChildFile (name).replaceWithData (bytes.data(), bytes.size());
+    for (const char* name : { "hall.wav", "room.wav" })
+        documents.getChildFile (name).replaceWithData (bytes.data(), bytes.size());
+    const auto hall = documents.getChildFile ("hall.wav").getFullPathName();
+    const auto room = documents.getChildFile ("room.wav").getFullPathName();
     const auto before = screen.grab (editor);
-    restoreWithResponse (plugin, responses.getChildFile ("Room.wav").getFullPathName());
+    loadResponse (screen, editor, "room.wav", outDir);
+    const bool loaded = waitUntil (5000, [&] { return stateNames (plugin, room); });
+    check (loaded, "the load browser loads room.wav");
     const auto named = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, irMenuArea); });
-    check (differs (before, named, irMenuArea), "the response menu names the response the host restored");
+    check (differs (before, named, irMenuArea), "the response menu names the loaded response");
 
     const auto irCall = callWhileTheMenuIsOpen (screen, editor, irMenuArea, 2, [&] { answered = gain->getValue(); });
     save (screen.grab (screen.screenBounds()), outDir.getChildFile ("vst3-response-menu-open.png"));
     reportHostCall (irCall, "response menu");
     pickFirstItem (screen, editor, irMenuArea);
-    const auto names = [&] (const char* file)
-    {
-        const auto xml = stateOf (plugin);
-        return xml != nullptr && xml->toString().contains (responses.getChildFile (file).getFullPathName());
-    };
-    check (waitUntil (5000, [&] { return names ("Hall.wav") && ! names ("Room.wav"); }),
-           "picking Hall.wav from the response menu reaches the host's state");
+    const bool picked = waitUntil (5000, [&] { return stateNames (plugin, hall) && ! stateNames (plugin, room); });
+    check (picked, "picking hall.wav from the response menu reaches the host's state");
     save (screen.grab (editor), outDir.getChildFile ("vst3-response-picked.png"));
 }
 

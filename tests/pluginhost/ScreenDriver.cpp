@@ -140,7 +140,8 @@ void ScreenDriver::type (const juce::String& text)
     for (const auto character : text)
     {
         const char name[] { (char) character, 0 };
-        const auto code = XKeysymToKeycode (display, XStringToKeysym (name));
+        const auto symbol = character == '.' ? XStringToKeysym ("period") : XStringToKeysym (name);
+        const auto code = XKeysymToKeycode (display, symbol);
         if (code == 0)
             continue;
         XTestFakeKeyEvent (display, code, True, CurrentTime);

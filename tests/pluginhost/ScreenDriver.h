@@ -26,7 +26,7 @@ public:
     void click (juce::Point<int> at);
     void drag (juce::Point<int> from, juce::Point<int> to);
     void moveTo (juce::Point<int> at);
-    // Key presses for lower-case letters and digits, one after the other.
+    // Key presses for lower-case letters, digits and dots, one after the other.
     void type (const juce::String& text);
 
 private:
