@@ -515,13 +515,13 @@ TEST_F (FreshInstall, FirstSaveAsOpensInThePresetFolderAndSavesThere)
     // With no response set the load browser opens at the documents folder.
     auto& load = child<OrvaneSaffrelIrBrowser> (window, "irBrowser_");
     load.show();
-    EXPECT_EQ (load.getFileBrowser()->getRoot(), documentsFolder());
+    EXPECT_EQ (load.getFileBrowser()->getRoot().getFullPathName(), documentsFolder().getFullPathName());
     load.hide();
 
     window.handleFileMenuResult (2);
     auto& save = child<OrvaneSaffrelPresetBrowser> (window, "savePresetBrowser_");
     ASSERT_TRUE (save.isVisible());
-    EXPECT_EQ (save.getFileBrowser()->getRoot(), presetFolder);
+    EXPECT_EQ (save.getFileBrowser()->getRoot().getFullPathName(), presetFolder.getFullPathName());
     save.getFileBrowser()->setFileName ("First");
     ASSERT_TRUE (runUntil ([&] { return button (save, "OK").isEnabled(); }));
     click (button (save, "OK"));
@@ -536,7 +536,7 @@ TEST_F (FreshInstall, FirstSaveAsOpensInThePresetFolderAndSavesThere)
     save.getFileBrowser()->setRoot (clean);
     click (button (save, "CANCEL"));
     window.handleFileMenuResult (2);
-    EXPECT_EQ (save.getFileBrowser()->getRoot(), clean);
+    EXPECT_EQ (save.getFileBrowser()->getRoot().getFullPathName(), clean.getFullPathName());
 }
 
 namespace
