@@ -260,7 +260,7 @@ struct HostCall
 // the display then closes it after 4 s (a click into the window beside the
 // menu), so that the check fails instead of hanging.
 HostCall callWhileTheMenuIsOpen (ScreenDriver& screen, juce::Rectangle<int> editor, juce::Rectangle<int> label, int rows,
-                                 const std::function<void()>& call)
+                                 const std::function<void()>& call, const juce::File& screenshot)
 {
     constexpr int delayMs = 500;
     const auto area = belowLabel (label, rows) + editor.getPosition();
@@ -296,6 +296,9 @@ HostCall callWhileTheMenuIsOpen (ScreenDriver& screen, juce::Rectangle<int> edit
     screen.click (editor.getPosition() + label.getCentre());
     waitUntil (10000, [&] { return shared->answered.load(); });
     rescue.join();
+    const auto whole = screen.screenBounds();
+    save (grabWhen (screen, whole, [&] (const juce::Image& shot) { return differs (closed, shot.getClippedImage (area), { area.getWidth(), area.getHeight() }); }),
+          screenshot);
     return shared->result;
 }
 
@@ -369,8 +372,8 @@ void checkMenusKeepTheHostAnswering (ScreenDriver& screen, juce::Rectangle<int> 
     gain->setValueNotifyingHost (0.05f);
     runFor (300);
     float answered = -1.0f;
-    const auto presetCall = callWhileTheMenuIsOpen (screen, editor, presetMenuArea, 1, [&] { answered = gain->getValue(); });
-    save (screen.grab (screen.screenBounds()), outDir.getChildFile ("vst3-preset-menu-open.png"));
+    const auto presetCall = callWhileTheMenuIsOpen (screen, editor, presetMenuArea, 1, [&] { answered = gain->getValue(); },
+                                                    outDir.getChildFile ("vst3-preset-menu-open.png"));
     reportHostCall (presetCall, "preset menu");
     check (std::abs (answered - 0.05f) < 0.01f, "the host reads the gain it set while the preset menu is open: " + juce::String (answered));
     pickFirstItem (screen, editor, presetMenuArea);
@@ -393,8 +396,8 @@ void checkMenusKeepTheHostAnswering (ScreenDriver& screen, juce::Rectangle<int> 
     const auto named = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, irMenuArea); });
     check (differs (before, named, irMenuArea), "the response menu names the loaded response");
 
-    const auto irCall = callWhileTheMenuIsOpen (screen, editor, irMenuArea, 2, [&] { answered = gain->getValue(); });
-    save (screen.grab (screen.screenBounds()), outDir.getChildFile ("vst3-response-menu-open.png"));
+    const auto irCall = callWhileTheMenuIsOpen (screen, editor, irMenuArea, 2, [&] { answered = gain->getValue(); },
+                                                outDir.getChildFile ("vst3-response-menu-open.png"));
     reportHostCall (irCall, "response menu");
     pickFirstItem (screen, editor, irMenuArea);
     const bool picked = waitUntil (5000, [&] { return stateNames (plugin, hall) && ! stateNames (plugin, room); });
