@@ -222,6 +222,7 @@ juce::Rectangle<int> belowLabel (juce::Rectangle<int> label, int rows)
 void saveTheFirstPreset (ScreenDriver& screen, juce::Rectangle<int> editor, const juce::File& outDir, const juce::String& prefix,
                          const juce::String& name)
 {
+    check (! presetFolder().exists(), "no preset folder before the first save: " + presetFolder().getFullPathName());
     const auto at = editor.getPosition();
     const auto before = screen.grab (editor);
     screen.click (at + fileButtonArea.getCentre());
