@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -332,7 +331,7 @@ TEST (IRLoader2, LongFilesGiveTheTapsThatTheWholeFileGives)
 namespace
 {
     // 24-bit stereo frames: a decaying noise response of `responseFrames`, then
-    // `silentFrames` of zeros, left as a hole in the file where the file system allows.
+    // `silentFrames` of zeros.
     void writeResponseThenSilence (const juce::File& file, int responseFrames, std::int64_t silentFrames)
     {
         const auto noise = uniformNoise<float> (2 * (std::size_t) responseFrames, 23, 0.9f);
@@ -342,19 +341,7 @@ namespace
 
         constexpr int bytesPerFrame = 6;
         const auto dataBytes = ((std::int64_t) responseFrames + silentFrames) * bytesPerFrame;
-        auto bytes = wav ({ 1, 2, 48000, 24 }, pcm24 (values));
-        Bytes sizes;
-        putU32 (sizes, (std::uint32_t) (dataBytes + 36));
-        putU32 (sizes, (std::uint32_t) dataBytes);
-        std::copy (sizes.begin(), sizes.begin() + 4, bytes.begin() + 4);
-        std::copy (sizes.begin() + 4, sizes.end(), bytes.begin() + 40);
-
-        {
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            out.write (bytes.data(), bytes.size());
-        }
-        std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) (44 + dataBytes));
+        ASSERT_TRUE (writeExtendedWithSilence (file, wav ({ 1, 2, 48000, 24 }, pcm24 (values)), (std::uint32_t) dataBytes));
     }
 }
 
