@@ -1,5 +1,6 @@
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 
+#include "dsp/common/RegularFile.h"
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 
 #include "processor/HostParameter.h"
@@ -283,6 +284,11 @@ PresetLoadResult CorvantaSaffrelAudioProcessor::loadPresetFile (const juce::Stri
 
 bool CorvantaSaffrelAudioProcessor::savePresetFile (const juce::File& file)
 {
+    // The write replaces its target by renaming a temporary file onto it, which
+    // would destroy a FIFO, a device or a folder of that name.
+    if (! RegularFile::mayBeReplaced (file))
+        return false;
+
     const auto xml = createStateXml (true);
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";

@@ -9,6 +9,7 @@
 #include "tests/DialogTestSupport.h"
 #include "tests/IrTestFiles.h"
 #include "tests/PatchTestSupport.h"
+#include "tests/SpecialFiles.h"
 #include "tests/WavTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -395,6 +396,30 @@ TEST_F (BrowserTest, RefusesLongPathsAndUnreadableFiles)
     click (button (irBrowser, "OK"));
     EXPECT_FALSE (irAlert.isVisible());
     EXPECT_EQ (processor.getIrPath(), longest.getFullPathName());
+}
+
+TEST_F (BrowserTest, RefusesAFifoAtOnceAndKeepsTheResponse)
+{
+    const auto room = documentsFolder().getChildFile ("room.wav");
+    writeValidWav (room);
+    chooseIr (room);
+    click (button (irBrowser, "OK"));
+    ASSERT_EQ (processor.getIrPath(), room.getFullPathName());
+    patchtest::clearFlags (processor);
+
+    const auto fifo = specialfiles::makeFifo (documentsFolder().getChildFile ("pipe.wav"));
+    {
+        const specialfiles::Watchdog dog ({ fifo });
+        chooseIr (fifo);
+        click (button (irBrowser, "OK"));
+        EXPECT_FALSE (dog.hadToRelease());
+    }
+    EXPECT_TRUE (irAlert.isVisible());
+    EXPECT_EQ (irAlert.getMessage(), "Unrecognised *.wav format. Please use another file.");
+    EXPECT_EQ (processor.getIrPath(), room.getFullPathName());
+    EXPECT_FALSE (patchtest::anyFlag (processor));
+    click (button (irAlert, "OK"));
+    EXPECT_TRUE (specialfiles::isFifo (fifo));
 }
 
 TEST_F (BrowserTest, RefusesSilentlyWhatIsNoWavFile)
