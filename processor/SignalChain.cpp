@@ -9,6 +9,15 @@
 namespace
 {
 constexpr float meterFloor = 2.0e-8f;
+
+// A NaN or an infinity from the host, or a huge sample that the input gain
+// takes beyond the float range, enters the chain as 0: every later stage has
+// memory (gate, oversamplers, models, reverb lines, convolver histories,
+// limiter), and one such sample would hold it for good.
+inline float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
 }
 
 SignalChain::SignalChain (ParameterState& parameterState)
@@ -277,13 +286,13 @@ void SignalChain::applyInputGainAndMeter (Segment& s)
     for (int i = 0; i < s.numSamples; ++i)
     {
         const float gain = inputRamp.next();
-        s.left[i] *= gain;
+        s.left[i] = finiteOrZero (s.left[i] * gain);
         float m = std::abs (s.left[i]);
         if (s.stereoOutput)
         {
             if (s.stereoPath)
             {
-                s.right[i] *= gain;
+                s.right[i] = finiteOrZero (s.right[i] * gain);
                 m = std::max (m, std::abs (s.right[i]));
             }
             else
