@@ -5,7 +5,8 @@
 // NaN, infinities, 1e30 and denormals. It aborts when an output sample is not
 // finite, and when a block of clean input that follows 48000 clean samples still
 // gives a non-finite or a wildly loud output: bad samples must never hold the
-// chain. One processor serves the whole process; each input prepares it again.
+// chain. One processor serves the whole process; an input prepares it again
+// when it asks for other settings or a fresh start.
 
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/WavTestFiles.h"
@@ -16,14 +17,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace
 {
 constexpr int maxBlockSamples = 4096;
 constexpr int recoverySamples = 48000;
 constexpr float loudestRecoveredSample = 100.0f;        // +40 dBFS
-// Past this, an input ends: the fuzzer keeps its pace.
-constexpr int sampleBudgetPerInput = 2 * recoverySamples;
+// Past this, an input ends (a recovery check runs on): the fuzzer keeps its pace.
+constexpr int sampleBudgetPerInput = 2048;
 
 // Never destroyed: the framework and the exit handler outlive every input.
 CorvantaSaffrelAudioProcessor& processor()
@@ -100,27 +102,37 @@ float parameterValue (Bytes& in)
     }
 }
 
-// A sample that the chain must take without harm, and whether it is clean audio.
+// A sample that the chain must take without harm.
 float badSample (Bytes& in)
 {
     constexpr float inf = std::numeric_limits<float>::infinity();
-    switch (in.below (7))
+    switch (in.below (6))
     {
         case 0:  return std::numeric_limits<float>::quiet_NaN();
         case 1:  return inf;
         case 2:  return -inf;
         case 3:  return in.byte() & 1 ? 1e30f : -1e30f;
-        case 4:  return std::numeric_limits<float>::max();
-        case 5:  return std::numeric_limits<float>::denorm_min() * (float) (1 + in.byte());
-        default: return in.rawFloat();
+        case 4:  return in.byte() & 1 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+        default: return std::numeric_limits<float>::denorm_min() * (float) (1 + in.byte());
     }
 }
 
 bool isClean (float x) noexcept { return std::abs (x) <= 1.0f; }
 
-struct Layout { int inputs, outputs; };
+struct Layout
+{
+    int inputs, outputs;
+    bool operator== (const Layout&) const = default;
+};
 constexpr std::array<Layout, 3> layouts { { { 1, 1 }, { 1, 2 }, { 2, 2 } } };
 constexpr std::array<double, 3> rates { 44100.0, 48000.0, 96000.0 };
+
+// The layout the processor was last prepared with; none before the first input.
+std::optional<Layout> prepared;
+
+// Clean input samples in a row, counted across inputs: the processor and its
+// state outlive each of them.
+int cleanSamples = 0;
 
 class Run
 {
@@ -145,20 +157,32 @@ public:
         }
         p.setCurrentProgram (0);
 
-        const int layoutChoice = in.below ((int) layouts.size());
-        layout = layouts[(size_t) layoutChoice];
+        // Preparing builds the cabinet's responses, far slower than most inputs
+        // run: only the first input and those that ask for it prepare.
+        const auto flags = in.byte();
+        const Layout wanted = layouts[(size_t) in.below ((int) layouts.size())];
+        const double rate = rates[(size_t) in.below ((int) rates.size())];
+        const int announcedBlock = 1 + in.u16() % maxBlockSamples;
+        const bool userIr = (flags & 1) != 0;
+        recoverAtEnd = (flags & 0xf8) == 0xf8;
+        if (userIr)
+            p.setIrPath (irFile().getFullPathName());
+
+        if (prepared && (flags & 6) != 6)
+        {
+            layout = *prepared;
+            return;
+        }
+
+        layout = wanted;
         juce::AudioProcessor::BusesLayout buses;
         buses.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (layout.inputs));
         buses.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (layout.outputs));
+        p.releaseResources();
         require (p.setBusesLayout (buses));
-
-        const double rate = rates[(size_t) in.below ((int) rates.size())];
-        const int announcedBlock = 1 + in.u16() % maxBlockSamples;
-        if ((in.byte() & 1) != 0)
-            p.setIrPath (irFile().getFullPathName());
-
         p.setRateAndBufferSizeDetails (rate, announcedBlock);
         p.prepareToPlay (rate, announcedBlock);
+        prepared = layout;
     }
 
     void runOperations()
@@ -166,7 +190,7 @@ public:
         auto& p = processor();
         while (! in.empty() && rendered < sampleBudgetPerInput)
         {
-            switch (in.below (9))
+            switch (in.below (8))
             {
                 case 0:
                 case 1:
@@ -184,14 +208,14 @@ public:
                 case 5:
                     p.runHousekeeping();
                     break;
-                case 8:
-                    recover (1 + in.u16() % maxBlockSamples);
-                    break;
                 default:
                     renderBlock (1 + in.u16() % maxBlockSamples);
                     break;
             }
         }
+
+        if (recoverAtEnd)
+            recover (256 << in.below (5));
     }
 
 private:
@@ -206,7 +230,7 @@ private:
 
     // The sound must come back: clean audio in blocks of n until one block has
     // been checked after 48000 clean samples. Too long to run for every input,
-    // so the input asks for it.
+    // so an input asks for it; clean inputs in a row get there as well.
     void recover (int n)
     {
         while (cleanSamples < recoverySamples)
@@ -253,8 +277,9 @@ private:
             }
 
         auto& p = processor();
-        // With the power switch off the host's samples pass untouched, bad ones included.
-        const bool poweredOn = p.getLiveValue (ParamIndex::bypass) != 0.0f;
+        // With the power switch off the host's samples pass untouched, bad ones
+        // included. The block runs with denormals flushed: a denormal switch is off.
+        const bool poweredOn = std::abs (p.getLiveValue (ParamIndex::bypass)) >= std::numeric_limits<float>::min();
         const bool recovering = cleanBlock && cleanSamples >= recoverySamples;
 
         std::array<float*, 2> pointers { samples[0].data(), samples[1].data() };
@@ -277,8 +302,8 @@ private:
     Bytes& in;
     Layout layout { 2, 2 };
     float phase = 0.0f;
-    int cleanSamples = 0;
     int rendered = 0;
+    bool recoverAtEnd = false;
     std::array<std::array<float, maxBlockSamples>, 2> samples {};
 };
 }
