@@ -25,7 +25,7 @@ constexpr int maxBlockSamples = 4096;
 constexpr int recoverySamples = 48000;
 constexpr float loudestRecoveredSample = 100.0f;        // +40 dBFS
 // Past this, an input ends (a recovery check runs on): the fuzzer keeps its pace.
-constexpr int sampleBudgetPerInput = 2048;
+constexpr int sampleBudgetPerInput = 1024;
 
 // Never destroyed: the framework and the exit handler outlive every input.
 CorvantaSaffrelAudioProcessor& processor()
@@ -168,7 +168,7 @@ public:
         if (userIr)
             p.setIrPath (irFile().getFullPathName());
 
-        if (prepared && (flags & 6) != 6)
+        if (prepared && (flags & 14) != 14)
         {
             layout = *prepared;
             return;
@@ -209,7 +209,7 @@ public:
                     p.runHousekeeping();
                     break;
                 default:
-                    renderBlock (1 + in.u16() % maxBlockSamples);
+                    renderBlock (blockSize());
                     break;
             }
         }
@@ -236,6 +236,13 @@ private:
         while (cleanSamples < recoverySamples)
             renderBlock (std::min (n, recoverySamples - cleanSamples), true);
         renderBlock (n, true);
+    }
+
+    // 1 to 4096 samples, small blocks more often than large ones.
+    int blockSize() noexcept
+    {
+        const int shift = in.below (4);
+        return 1 + ((in.u16() % maxBlockSamples) >> (3 * shift));
     }
 
     void fillBlock (int n, bool cleanOnly)
