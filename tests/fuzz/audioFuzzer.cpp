@@ -24,7 +24,7 @@ namespace
 constexpr int maxBlockSamples = 4096;
 constexpr int recoverySamples = 48000;
 constexpr float loudestRecoveredSample = 100.0f;        // +40 dBFS
-// Past this, an input ends (a recovery check runs on): the fuzzer keeps its pace.
+// Past this many samples an input ends: the fuzzer keeps its pace.
 constexpr int sampleBudgetPerInput = 1024;
 
 // Never destroyed: the framework and the exit handler outlive every input.
@@ -134,6 +134,13 @@ std::optional<Layout> prepared;
 // state outlive each of them.
 int cleanSamples = 0;
 
+// The recovery check renders 48000 samples, as long as a hundred ordinary
+// inputs take; it runs after every 256th input, on whatever state the inputs
+// before it left (a failure there names the input it followed), and whenever
+// clean inputs in a row reach it on their own.
+constexpr int inputsPerRecoveryCheck = 256;
+int inputsRun = 0;
+
 class Run
 {
 public:
@@ -143,7 +150,8 @@ public:
     {
         auto& p = processor();
 
-        // Every input starts from the default programs, so that a crash reproduces alone.
+        // Every input starts from the default programs; the modules keep what
+        // the inputs before left them, unless this one prepares.
         for (int k = 0; k < CorvantaSaffrelAudioProcessor::numPrograms; ++k)
         {
             auto& program = p.getProgram (k);
@@ -164,7 +172,6 @@ public:
         const double rate = rates[(size_t) in.below ((int) rates.size())];
         const int announcedBlock = 1 + in.u16() % maxBlockSamples;
         const bool userIr = (flags & 1) != 0;
-        recoverAtEnd = (flags & 0xf8) == 0xf8;
         if (userIr)
             p.setIrPath (irFile().getFullPathName());
 
@@ -213,24 +220,10 @@ public:
                     break;
             }
         }
-
-        if (recoverAtEnd)
-            recover (256 << in.below (5));
-    }
-
-private:
-    // As the editor's A/B switch does it.
-    static void switchChannel (int channel)
-    {
-        auto& p = processor();
-        p.getCurrentProgramSlot().activeChannel.store (channel);
-        for (int i = 0; i < numParameters; ++i)
-            p.setParameterNotifyingHost (i, p.getParameter (i));
     }
 
     // The sound must come back: clean audio in blocks of n until one block has
-    // been checked after 48000 clean samples. Too long to run for every input,
-    // so an input asks for it; clean inputs in a row get there as well.
+    // been checked after 48000 clean samples.
     void recover (int n)
     {
         while (cleanSamples < recoverySamples)
@@ -238,11 +231,21 @@ private:
         renderBlock (n, true);
     }
 
+private:
     // 1 to 4096 samples, small blocks more often than large ones.
     int blockSize() noexcept
     {
         const int shift = in.below (4);
         return 1 + ((in.u16() % maxBlockSamples) >> (3 * shift));
+    }
+
+    // As the editor's A/B switch does it.
+    static void switchChannel (int channel)
+    {
+        auto& p = processor();
+        p.getCurrentProgramSlot().activeChannel.store (channel);
+        for (int i = 0; i < numParameters; ++i)
+            p.setParameterNotifyingHost (i, p.getParameter (i));
     }
 
     void fillBlock (int n, bool cleanOnly)
@@ -310,7 +313,6 @@ private:
     Layout layout { 2, 2 };
     float phase = 0.0f;
     int rendered = 0;
-    bool recoverAtEnd = false;
     std::array<std::array<float, maxBlockSamples>, 2> samples {};
 };
 }
@@ -336,5 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     Run run (input);
     run.prepare();
     run.runOperations();
+    if (++inputsRun % inputsPerRecoveryCheck == 0)
+        run.recover (512);
     return 0;
 }
