@@ -313,7 +313,8 @@ TEST (MalformedInput, BadHostSamplesNeitherSilenceNorPoisonTheChain)
 
     constexpr double seconds = 4.0;
     const auto badAt = (size_t) (1.0 * phraseRateHz);
-    const auto from = badAt + (size_t) (1.5 * phraseRateHz);
+    const auto lastBad = badAt + 300 + 63;
+    const auto from = lastBad + 1 + (size_t) (1.5 * phraseRateHz);
     const auto clean = guitarPhrase (seconds);
     auto bad = clean;
     bad[badAt] = std::numeric_limits<float>::quiet_NaN();
