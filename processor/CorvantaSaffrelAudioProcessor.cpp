@@ -5,6 +5,7 @@
 
 #include "processor/HostParameter.h"
 #include "processor/LegacyFormatReader.h"
+#include "processor/LoadedValue.h"
 #include "processor/ParameterText.h"
 #include "processor/PatchXmlParser.h"
 #include "processor/PatchXmlReader.h"
@@ -89,9 +90,11 @@ juce::String CorvantaSaffrelAudioProcessor::getParameterTextForValue (int index,
 void CorvantaSaffrelAudioProcessor::setParameter (int index, float value)
 {
     // A value that is not finite would reach the selectors as an undefined
-    // conversion and the signal as NaN, so it is refused.
+    // conversion and the signal as NaN, so it is refused; one outside 0..1 is
+    // held at the nearer end.
     if (! isParameterIndex (index) || ! std::isfinite (value))
         return;
+    value = LoadedValue::inRange (value);
 
     programs.current().active().value[(size_t) index].store (value);
     parameters.setLive (index, value);

@@ -298,7 +298,7 @@ TEST_F (EditorWindow, StartingStatesComeFromTheProcessor)
 
     // Toggles are on for anything but exactly 0; the four level and pan
     // sliders wait for the first tick; a hidden pad still gets its place.
-    setParameter (ParamIndex::gateOn, -0.5f);
+    setParameter (ParamIndex::gateOn, 0.01f);
     setParameter (ParamIndex::hiq, 0.0f);
     setParameter (ParamIndex::micVol1, 0.75f);
     setParameter (ParamIndex::ampGain, 0.8f);
