@@ -1,12 +1,16 @@
 #include "dsp/cabinet/IRLoader2.h"
 #include "dsp/cabinet/IrResampler.h"
+#include "tests/TempFolder.h"
 #include "tests/UniformNoise.h"
 #include "tests/WavTestFiles.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -68,4 +72,74 @@ namespace
         }
     }
     BENCHMARK (BM_IrResampleWholeChannel96kTo44k)->Unit (benchmark::kMillisecond);
+
+    // A one-second 48 kHz stereo 24-bit response, alone or followed by silence up
+    // to 200 MB; the silence is a hole in the file where the file system allows,
+    // so that the figures measure the load and not the disk.
+    const juce::File& longResponseFile (bool huge)
+    {
+        static const TempFolder folder;
+        static const auto make = [] (const juce::String& name, std::int64_t totalFrames) {
+            using namespace WavTestFiles;
+            constexpr int frames = 48000;
+            std::vector<int> values;
+            for (const auto x : uniformNoise<float> (2 * (std::size_t) frames, 3, 0.9f))
+                values.push_back ((int) std::lround (x * 8388607.0f));
+            const auto file = folder.file (name);
+            writeExtendedWithSilence (file, wav ({ 1, 2, 48000, 24 }, pcm24 (values)), (std::uint32_t) (totalFrames * 6));
+            return file;
+        };
+        static const auto oneSecond = make ("one-second.wav", 48000);
+        static const auto twoHundredMB = make ("200MB.wav", 200'000'000 / 6);
+        return huge ? twoHundredMB : oneSecond;
+    }
+
+    std::int64_t statusKilobytes (const char* field)
+    {
+        std::ifstream status ("/proc/self/status");
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind (field, 0) == 0)
+                return std::stoll (line.substr (std::strlen (field)));
+        return -1;
+    }
+
+    // Peak resident memory back to the present one, so that the next peak is the load's.
+    void resetPeakMemory()
+    {
+        std::ofstream ("/proc/self/clear_refs") << "5";
+    }
+
+    // A load of a one-second (0) or a 200 MB (1) response at 48 kHz, resampled to
+    // 44.1 kHz (1) or not (0). "peakGrowthMB" is the most that the resident memory
+    // grew during one load, "fileMB" the file's size.
+    void BM_IrLoadLongFile (benchmark::State& state)
+    {
+        const auto& file = longResponseFile (state.range (0) != 0);
+        auto loader = std::make_unique<IRLoader2>();
+        loader->setSampleRate (44100.0f);
+        loader->setAutoResample (state.range (1) != 0);
+        loader->setPath (file.getFullPathName());
+
+        std::int64_t peakGrowthKB = 0;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            resetPeakMemory();
+            const auto before = statusKilobytes ("VmRSS:");
+            state.ResumeTiming();
+
+            loader->reset();
+            loader->parametersChanged();
+            benchmark::DoNotOptimize (loader->getStagedIr (0));
+
+            state.PauseTiming();
+            peakGrowthKB = std::max (peakGrowthKB, statusKilobytes ("VmHWM:") - before);
+            state.ResumeTiming();
+        }
+        state.counters["peakGrowthMB"] = (double) peakGrowthKB / 1024.0;
+        state.counters["fileMB"] = (double) file.getSize() / 1.0e6;
+        state.SetLabel ((state.range (0) != 0 ? "200 MB" : "1 s") + std::string (state.range (1) != 0 ? ", resampled" : ", as is"));
+    }
+    BENCHMARK (BM_IrLoadLongFile)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 }
+

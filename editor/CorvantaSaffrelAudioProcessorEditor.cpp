@@ -221,12 +221,16 @@ CorvantaSaffrelAudioProcessorEditor::CorvantaSaffrelAudioProcessorEditor (Corvan
         flag->store (true);
     presetRefreshActive = true;
     presetRefreshCount = 0;
+    openingNotificationDue = true;
+    sendOpeningNotificationIfDue();
     startTimer (refreshIntervalMs);
 }
 
 CorvantaSaffrelAudioProcessorEditor::~CorvantaSaffrelAudioProcessorEditor()
 {
     stopTimer();
+    // A drag the closing window cut short ends here.
+    processor.endParameterGestures();
     // Last made, first gone: the dialogs hold pointers to the menus made before them.
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         it->reset();
@@ -347,10 +351,11 @@ void CorvantaSaffrelAudioProcessorEditor::setStartingState (Row row)
         case Kind::horizontalSlider:
         {
             auto& slider = static_cast<juce::Slider&> (*component);
-            // The mixing slider sends its value once the message loop runs;
-            // the four level and pan sliders wait for the first refresh.
+            // The mixing slider's value goes to the host once the window is
+            // built (sendOpeningNotificationIfDue); the four level and pan
+            // sliders wait for the first refresh.
             if (row == Row::monoPanning)
-                slider.setValue (value, juce::sendNotificationAsync);
+                slider.setValue (value, juce::dontSendNotification);
             slider.addListener (this);
             break;
         }
@@ -445,6 +450,26 @@ void CorvantaSaffrelAudioProcessorEditor::paint (juce::Graphics& g)
         g.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
 }
 
+void CorvantaSaffrelAudioProcessorEditor::parentHierarchyChanged()
+{
+    sendOpeningNotificationIfDue();
+}
+
+void CorvantaSaffrelAudioProcessorEditor::sendOpeningNotificationIfDue()
+{
+    // Sent at once, on the thread that builds the window, except on a thread
+    // the framework does not take for its message thread: its VST3 wrapper on
+    // Linux passes no notification from there to the host, and takes the host's
+    // thread for its message thread only when it puts the view into the host's
+    // window. There it waits until the window has a peer.
+    if (! openingNotificationDue
+        || (! juce::MessageManager::getInstance()->isThisTheMessageThread() && getPeer() == nullptr))
+        return;
+
+    openingNotificationDue = false;
+    processor.setParameterNotifyingHost (P::micRatio, (float) get<juce::Slider> (Row::monoPanning).getValue());
+}
+
 void CorvantaSaffrelAudioProcessorEditor::updateMicImage (int micType, bool angled, bool left)
 {
     if (micType < 1 || micType > 4)
@@ -496,13 +521,35 @@ void CorvantaSaffrelAudioProcessorEditor::sliderValueChanged (juce::Slider* slid
     {
         // The pad signals with a value of its own; its stored x and y are sent.
         const auto& pad = get<OrvaneMicSlider> (row);
-        processor.setParameterNotifyingHost (child.parameter, pad.getXValue());
-        processor.setParameterNotifyingHost (child.parameter + 1, pad.getYValue());
+        processor.setParameterAsGesture (child.parameter, pad.getXValue());
+        processor.setParameterAsGesture (child.parameter + 1, pad.getYValue());
     }
     else if (child.parameter >= 0)
     {
-        processor.setParameterNotifyingHost (child.parameter, (float) slider->getValue());
+        processor.setParameterAsGesture (child.parameter, (float) slider->getValue());
     }
+}
+
+std::array<int, 2> CorvantaSaffrelAudioProcessorEditor::parametersOf (Row row) const noexcept
+{
+    if (row == Row::none)
+        return { -1, -1 };
+    const auto& child = info (row);
+    if (child.kind == Kind::pad)
+        return { child.parameter, child.parameter + 1 };
+    return { child.parameter, -1 };
+}
+
+void CorvantaSaffrelAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
+{
+    for (const int index : parametersOf (rowOf (slider)))
+        processor.beginParameterGesture (index);
+}
+
+void CorvantaSaffrelAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
+{
+    for (const int index : parametersOf (rowOf (slider)))
+        processor.endParameterGesture (index);
 }
 
 void CorvantaSaffrelAudioProcessorEditor::comboBoxChanged (ComboBoxCustom* box)
@@ -523,7 +570,7 @@ void CorvantaSaffrelAudioProcessorEditor::comboBoxChanged (ComboBoxCustom* box)
         const bool left = row == Row::micMenu1;
         updateMicImage (box->getSelectedId(), get<juce::Button> (left ? Row::micAngleButton1 : Row::micAngleButton2).getToggleState(), left);
     }
-    processor.setParameterNotifyingHost (info (row).parameter, value);
+    processor.setParameterAsGesture (info (row).parameter, value);
 }
 
 void CorvantaSaffrelAudioProcessorEditor::buttonClicked (juce::Button* button)
@@ -591,7 +638,7 @@ void CorvantaSaffrelAudioProcessorEditor::buttonClicked (juce::Button* button)
         return;
 
     const bool on = button->getToggleState();
-    processor.setParameterNotifyingHost (child.parameter, on ? 1.0f : 0.0f);
+    processor.setParameterAsGesture (child.parameter, on ? 1.0f : 0.0f);
     if (row == Row::monoStereoButton)
         changes.cabIrTypeChanged.store (true);
     else if (row == Row::micAngleButton1)
@@ -607,7 +654,7 @@ void CorvantaSaffrelAudioProcessorEditor::stepMenu (Row row, bool forward)
     const int id = menu.getSelectedId();
     const int next = forward ? (id == count ? 1 : id + 1) : (id == 1 ? count : id - 1);
     menu.setSelectedId (next, juce::dontSendNotification);
-    processor.setParameterNotifyingHost (info (row).parameter, menuValue (menu));
+    processor.setParameterAsGesture (info (row).parameter, menuValue (menu));
 }
 
 void CorvantaSaffrelAudioProcessorEditor::stepPreset (bool forward)
@@ -638,7 +685,7 @@ void CorvantaSaffrelAudioProcessorEditor::switchChannel()
 
     // getParameter now reads the newly active channel: live values and host follow it.
     for (int i = 0; i < numParameters; ++i)
-        processor.setParameterNotifyingHost (i, processor.getParameter (i));
+        processor.setParameterAsGesture (i, processor.getParameter (i));
 
     get<OrvaneIrMenu> (Row::irMenu).setCurrentIrFile (processor.getChannelIrPath (channel));
 

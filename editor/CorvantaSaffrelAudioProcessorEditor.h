@@ -89,9 +89,13 @@ public:
     ~CorvantaSaffrelAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
+    void parentHierarchyChanged() override;
 
     void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider* slider) override;
+    // A drag, from press to release, is one gesture per parameter the control writes.
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
     void labelTextChanged (juce::Label* label) override;
     void comboBoxChanged (ComboBoxCustom* box) override;
     void timerCallback() override;
@@ -134,6 +138,10 @@ private:
     void reportNewerPreset();
     void showMessage (const juce::String& text, int icon = 1);
     void showFileMenu();
+    // The one notification of an opening window: the mixing slider's value.
+    void sendOpeningNotificationIfDue();
+    // The parameters a slider or pad writes: -1 where it writes none.
+    std::array<int, 2> parametersOf (Row row) const noexcept;
 
     CorvantaSaffrelAudioProcessor& processor;
 
@@ -144,6 +152,7 @@ private:
     bool skipIrMenuRefresh = false;
     bool presetRefreshActive = true;
     int presetRefreshCount = 0;
+    bool openingNotificationDue = false;
     juce::Font menuFont { 13.0f, juce::Font::plain };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvantaSaffrelAudioProcessorEditor)

@@ -17,6 +17,31 @@ juce::String patternOrAll (const juce::String& wildcard)
     return wildcard.containsOnly (" \t\n\v\f\r") ? juce::String ("*") : wildcard;
 }
 
+// The framework attaches its "file:" label to the left of the file-name box,
+// which its layout sets so near the list's left edge that the label juts out of
+// the panel's column; the window's look and feel would paint it black on the
+// dark panel. The box moves right, keeping its right edge, and the label with it.
+void placeFileNameLabel (juce::FileBrowserComponent& browser)
+{
+    juce::TextEditor* nameBox = nullptr;
+    juce::Label* label = nullptr;
+    for (auto* c : browser.getChildren())
+    {
+        if (auto* box = dynamic_cast<juce::TextEditor*> (c))
+            nameBox = box;
+        else if (auto* text = dynamic_cast<juce::Label*> (c))
+            label = text;
+    }
+    auto* list = dynamic_cast<juce::Component*> (browser.getDisplayComponent());
+    if (nameBox == nullptr || label == nullptr || list == nullptr)
+        return;
+
+    label->setColour (juce::Label::textColourId, juce::Colour (OrvaneFileBrowser::fileLabelTextArgb));
+    const auto labelWidth = label->getFont().getStringWidth (label->getText()) + label->getBorderSize().getLeftAndRight();
+    if (const auto left = list->getX() + labelWidth; nameBox->getX() < left)
+        nameBox->setBounds (nameBox->getBounds().withLeft (left));
+}
+
 juce::Image titleArtwork (int titleType)
 {
     switch (titleType)
@@ -116,6 +141,7 @@ void OrvaneFileBrowser::layoutForEditor (juce::Component* dialog)
         newFolderButton_->setBounds (10, 357, 108, 30);
     if (dialog != nullptr)
         dialog->setBounds (OrvaneAlertComponent::boundsInBrowser());
+    placeFileNameLabel (*fileBrowser_);
 }
 
 void OrvaneFileBrowser::show()
@@ -126,6 +152,8 @@ void OrvaneFileBrowser::show()
     DialogSupport::enterModal (*this, parentModalHandover);
     fileBrowser_->refresh();
     fileBrowser_->setFileName ({});
+    // Again, should the framework have laid the list out anew meanwhile.
+    placeFileNameLabel (*fileBrowser_);
 
     if (newFolderComponent_ != nullptr)
         newFolderComponent_->setBounds (OrvaneAlertComponent::boundsInBrowser());

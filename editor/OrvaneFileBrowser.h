@@ -29,6 +29,8 @@ public:
     static constexpr int loadTitle = 2;
 
     static constexpr int checkIntervalMs = 200;
+    // The "file:" label beside the file-name box, light on the dark panel.
+    static constexpr juce::uint32 fileLabelTextArgb = 0xffe6e0d2;
 
     static constexpr const char* newFolderPrompt = "Please enter the name of the new folder:";
 

@@ -86,6 +86,7 @@ void OrvaneMicSlider::paint (juce::Graphics& g)
 
 void OrvaneMicSlider::mouseDown (const juce::MouseEvent& e)
 {
+    startDrag();
     dragging = knobContains (e.getPosition());
     if (dragging)
     {
@@ -108,16 +109,46 @@ void OrvaneMicSlider::mouseDrag (const juce::MouseEvent& e)
     notifyListeners();
 }
 
+void OrvaneMicSlider::mouseUp (const juce::MouseEvent&)
+{
+    endDragAfterNotification();
+}
+
 void OrvaneMicSlider::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (! knobContains (e.getPosition()))
         return;
 
+    // Comes after the second release: the reset is a drag of its own.
+    startDrag();
     xValue = toGrid (defaultX);
     yValue = toGrid (defaultY);
     updateKnobPosition();
     repaint();
     notifyListeners();
+    endDragAfterNotification();
+}
+
+void OrvaneMicSlider::startDrag()
+{
+    if (! drag.has_value())
+        drag.emplace (*this);
+    ++dragGeneration;
+}
+
+void OrvaneMicSlider::endDragAfterNotification()
+{
+    if (! drag.has_value())
+        return;
+
+    // The message queue keeps its order: this arrives after the pending change.
+    const juce::Component::SafePointer<OrvaneMicSlider> pad (this);
+    const int generation = dragGeneration;
+    juce::MessageManager::callAsync ([pad, generation]
+                                     {
+                                         if (pad != nullptr && pad->dragGeneration == generation)
+                                             pad->drag.reset();
+                                     });
 }
 
 void OrvaneMicSlider::notifyListeners()

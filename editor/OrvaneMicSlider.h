@@ -2,6 +2,8 @@
 
 #include "editor/OrvaneFilmstrip.h"
 
+#include <optional>
+
 // The two-axis microphone pad of a cabinet slot. The x value (the microphone's
 // axis) moves the picture sideways over the pad; the y value (its distance)
 // picks one of 33 frames. Values are floats in 0..1 on a grid of 0.00001.
@@ -10,7 +12,9 @@
 // its two values itself and uses the slider's value only to notify listeners,
 // setting it to a fresh random number on every press, drag or double-click so
 // that each event arrives (asynchronously) as a change. Listeners then read
-// getXValue() and getYValue().
+// getXValue() and getYValue(). A press opens a drag (the slider's drag-started
+// notification) that ends only once the last change of the release has arrived,
+// so that listeners hear every change of a press between the two.
 class OrvaneMicSlider : public juce::Slider
 {
 public:
@@ -46,12 +50,16 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
 
 private:
     static float toGrid (float value) noexcept;
     void updateKnobPosition() noexcept;
     void notifyListeners();
+    void startDrag();
+    // Ends the drag after the change notification that may still be on its way.
+    void endDragAfterNotification();
 
     OrvaneFilmstrip strip;
     bool alignRight = false;
@@ -68,6 +76,9 @@ private:
     int padWidth = 0;
     int padHeight = 0;
     juce::Random notifier { 0 };
+    std::optional<juce::Slider::ScopedDragNotification> drag;
+    // Counts the drag's starts, so that an end posted before a new press is dropped.
+    int dragGeneration = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneMicSlider)
 };

@@ -158,18 +158,23 @@ int OrvaneOptionMenuTree::buildFolderMenu (const juce::String& folder, bool rebu
 void OrvaneOptionMenuTree::mouseDown (const juce::MouseEvent&)
 {
     rebuildMenu();
-    if (getRootMenu() == nullptr || menuCount == 0)
+    // An empty menu shows no window, and its callback would never come.
+    if (getRootMenu() == nullptr || menuCount == 0 || getRootMenu()->getNumItems() == 0)
         return;
 
-    // The menu runs a nested loop, in which the editor and this label may be deleted.
-    const juce::Component::SafePointer<OrvaneOptionMenuTree> alive (this);
+    // Asynchronous: a nested loop would hold the host's message thread for as
+    // long as the menu stays open. The label, or the editor with it, may be gone
+    // by the time the pick arrives; then the pick is dropped.
     menuOpen = true;
-    const auto picked = popupMenus[rootMenuIndex]->showMenu (juce::PopupMenu::Options().withTargetComponent (this));
-    if (alive == nullptr)
-        return;
-    menuOpen = false;
-    if (picked > 0)
-        handlePick (picked);
+    popupMenus[rootMenuIndex]->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                                              [alive = juce::Component::SafePointer<OrvaneOptionMenuTree> (this)] (int picked)
+                                              {
+                                                  if (alive == nullptr)
+                                                      return;
+                                                  alive->menuOpen = false;
+                                                  if (picked > 0)
+                                                      alive->handlePick (picked);
+                                              });
 }
 
 void OrvaneOptionMenuTree::handlePick (int id)

@@ -38,7 +38,8 @@ public:
     virtual void selectNextItem();
     virtual void selectPreviousItem();
 
-    // Rebuilds, shows the menu and hands the pick to handlePick.
+    // Rebuilds and opens the menu without waiting; the pick reaches handlePick
+    // once the menu closes, unless this label is gone by then.
     void mouseDown (const juce::MouseEvent&) override;
 
     // A pick of item `id` from the pop-up menu. Listeners hear of it when it

@@ -25,7 +25,8 @@ OrvaneSaffrelPresetBrowser::OrvaneSaffrelPresetBrowser (const juce::String& comp
                                                         OrvaneSaffrelPresetMenu* presetMenuToUse)
     : OrvaneFileBrowser (componentName, titleText, presetFolder, wildcardToUse, saveFile, saveAsTitle, DialogImageIndex::save),
       presetMenu (presetMenuToUse),
-      processor (processorToUse)
+      processor (processorToUse),
+      listAwaitsFolder (! presetFolder.isDirectory())
 {
     overwriteComponent_ = std::make_unique<OrvaneSaffrelOverwriteComponent2> ("overwriteComponent_", processor, presetMenu);
     overwriteComponent_->setParentModalHandover (true);
@@ -47,6 +48,19 @@ bool OrvaneSaffrelPresetBrowser::isInPresetFolder (const juce::String& path)
 void OrvaneSaffrelPresetBrowser::layout()
 {
     layoutForEditor (overwriteComponent_.get());
+}
+
+void OrvaneSaffrelPresetBrowser::show()
+{
+    // JUCE starts a list whose folder is missing in the nearest parent, where
+    // nothing may be saved. On a fresh install the folder is made just before
+    // the first show, so the list moves into it then, once.
+    if (fileBrowser_ != nullptr && listAwaitsFolder && initialFolder.isDirectory())
+    {
+        fileBrowser_->setRoot (initialFolder);
+        listAwaitsFolder = false;
+    }
+    OrvaneFileBrowser::show();
 }
 
 void OrvaneSaffrelPresetBrowser::timerCallback()

@@ -22,6 +22,7 @@ public:
                                 OrvaneSaffrelPresetMenu* presetMenu);
     ~OrvaneSaffrelPresetBrowser() override;
 
+    void show() override;
     void okClicked() override;
     void layout() override;
     void timerCallback() override;
@@ -36,4 +37,6 @@ private:
     OrvaneSaffrelPresetMenu* const presetMenu;
     CorvantaSaffrelAudioProcessor* const processor;
     std::unique_ptr<OrvaneSaffrelOverwriteComponent2> overwriteComponent_;
+    // The preset folder was missing when the list was built.
+    bool listAwaitsFolder;
 };

@@ -1,7 +1,9 @@
 #include "editor/OrvaneSaffrelPresetMenu.h"
 
+#include "dsp/common/RegularFile.h"
 #include "editor/FolderMenuPaths.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
+#include "processor/PresetFiles.h"
 
 OrvaneSaffrelPresetMenu::OrvaneSaffrelPresetMenu (const juce::String& name)
     : OrvaneOptionMenuTree (name)
@@ -51,7 +53,12 @@ void OrvaneSaffrelPresetMenu::checkModified (CorvantaSaffrelAudioProcessor* proc
     if (processor == nullptr || ! file.existsAsFile())
         return;
 
-    parsedDocument = juce::XmlDocument (file).getDocumentElement();
+    // Read through the regular-file check: a FIFO or a device in the folder must
+    // not block the menu. Parsed from the text, so no entity opens another file.
+    juce::MemoryBlock bytes;
+    if (! RegularFile::readAll (file, PresetFiles::maxFileBytes, bytes))
+        return;
+    parsedDocument = juce::XmlDocument (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize())).getDocumentElement();
 
     // An older binary preset is asked about first; it never parses as XML.
     const auto path = file.getFullPathName();

@@ -1,9 +1,11 @@
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 
+#include "dsp/common/RegularFile.h"
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 
 #include "processor/HostParameter.h"
 #include "processor/LegacyFormatReader.h"
+#include "processor/LoadedValue.h"
 #include "processor/ParameterText.h"
 #include "processor/PatchXmlParser.h"
 #include "processor/PatchXmlReader.h"
@@ -88,9 +90,11 @@ juce::String CorvantaSaffrelAudioProcessor::getParameterTextForValue (int index,
 void CorvantaSaffrelAudioProcessor::setParameter (int index, float value)
 {
     // A value that is not finite would reach the selectors as an undefined
-    // conversion and the signal as NaN, so it is refused.
+    // conversion and the signal as NaN, so it is refused; one outside 0..1 is
+    // held at the nearer end.
     if (! isParameterIndex (index) || ! std::isfinite (value))
         return;
+    value = LoadedValue::inRange (value);
 
     programs.current().active().value[(size_t) index].store (value);
     parameters.setLive (index, value);
@@ -102,6 +106,40 @@ void CorvantaSaffrelAudioProcessor::setParameterNotifyingHost (int index, float 
 {
     if (isParameterIndex (index))
         hostParameters[(size_t) index]->setValueNotifyingHost (value);
+}
+
+void CorvantaSaffrelAudioProcessor::setParameterAsGesture (int index, float value)
+{
+    if (! isParameterIndex (index))
+        return;
+    if (gestureOpen[(size_t) index])
+        return setParameterNotifyingHost (index, value);
+
+    beginParameterGesture (index);
+    setParameterNotifyingHost (index, value);
+    endParameterGesture (index);
+}
+
+void CorvantaSaffrelAudioProcessor::beginParameterGesture (int index)
+{
+    if (! isParameterIndex (index) || gestureOpen[(size_t) index])
+        return;
+    gestureOpen[(size_t) index] = true;
+    hostParameters[(size_t) index]->beginChangeGesture();
+}
+
+void CorvantaSaffrelAudioProcessor::endParameterGesture (int index)
+{
+    if (! isParameterIndex (index) || ! gestureOpen[(size_t) index])
+        return;
+    gestureOpen[(size_t) index] = false;
+    hostParameters[(size_t) index]->endChangeGesture();
+}
+
+void CorvantaSaffrelAudioProcessor::endParameterGestures()
+{
+    for (int i = 0; i < numParameters; ++i)
+        endParameterGesture (i);
 }
 
 //==============================================================================
@@ -249,6 +287,11 @@ PresetLoadResult CorvantaSaffrelAudioProcessor::loadPresetFile (const juce::Stri
 
 bool CorvantaSaffrelAudioProcessor::savePresetFile (const juce::File& file)
 {
+    // The write replaces its target by renaming a temporary file onto it, which
+    // would destroy a FIFO, a device or a folder of that name.
+    if (! RegularFile::mayBeReplaced (file))
+        return false;
+
     const auto xml = createStateXml (true);
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";

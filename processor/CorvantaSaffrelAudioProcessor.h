@@ -63,6 +63,18 @@ public:
     // Notifies the host of a value set from the editor.
     void setParameterNotifyingHost (int index, float value);
 
+    // A change the user made, in the window or by loading a preset file: inside
+    // the parameter's open gesture the value alone, otherwise a gesture of its
+    // own (begin, value, end), as the framework's parameter attachments send it.
+    void setParameterAsGesture (int index, float value);
+
+    // The gesture around a drag. Opening an open one or closing a closed one
+    // does nothing, so every gesture the host hears is closed exactly once.
+    void beginParameterGesture (int index);
+    void endParameterGesture (int index);
+    // Closes every open gesture, e.g. a drag cut short by the window closing.
+    void endParameterGestures();
+
     int getNumPrograms() override { return numPrograms; }
     int getCurrentProgram() override { return programs.getCurrentProgram(); }
     void setCurrentProgram (int index) override;
@@ -169,6 +181,8 @@ private:
     float hostTempoBpm();
 
     std::array<HostParameter*, numParameters> hostParameters {};
+    // Which parameters are inside a user's gesture; message thread only.
+    std::array<bool, numParameters> gestureOpen {};
 
     ProgramBank programs;
     ParameterState parameters;

@@ -1,5 +1,6 @@
 #include "processor/LegacyFormatReader.h"
 
+#include "dsp/common/RegularFile.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "processor/LegacyStateChunk.h"
 #include "processor/PresetFiles.h"
@@ -54,13 +55,9 @@ bool LegacyFormatReader::loadLegacyStateChunk (CorvantaSaffrelAudioProcessor& pr
 
 std::optional<LegacyPresetRecord> LegacyFormatReader::readPresetFile (const juce::String& path)
 {
-    const auto file = PresetFiles::fileForPath (path);
-    if (! file.existsAsFile())
-        return std::nullopt;
-
-    juce::FileInputStream in (file);
+    const auto in = RegularFile::openForReading (PresetFiles::fileForPath (path), PresetFiles::maxFileBytes);
     std::array<char, LegacyPresetRecord::sizeInBytes> bytes {};
-    if (in.failedToOpen() || in.read (bytes.data(), (int) bytes.size()) != (int) bytes.size())
+    if (in == nullptr || in->read (bytes.data(), (int) bytes.size()) != (int) bytes.size())
         return std::nullopt;
 
     LegacyPresetRecord record (bytes.data());
@@ -77,7 +74,7 @@ PresetLoadResult LegacyFormatReader::loadLegacyPresetFile (CorvantaSaffrelAudioP
 
     const auto values = record->converted (processor.hostIsBigEndian);
     for (int i = 0; i < numParameters; ++i)
-        processor.setParameterNotifyingHost (i, values[(size_t) i]);
+        processor.setParameterAsGesture (i, values[(size_t) i]);
 
     processor.cabSectionVisible.store (record->showsCabSection());
     processor.setIrPath ({});

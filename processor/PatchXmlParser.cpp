@@ -1,6 +1,8 @@
 #include "processor/PatchXmlParser.h"
 
+#include "dsp/common/RegularFile.h"
 #include "processor/PatchXmlFormat.h"
+#include "processor/PresetFiles.h"
 
 #include <cstring>
 #include <limits>
@@ -262,7 +264,7 @@ std::unique_ptr<juce::XmlElement> PatchXmlParser::unpackChunk (const void* data,
 std::unique_ptr<juce::XmlElement> PatchXmlParser::parseFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (! RegularFile::readAll (file, PresetFiles::maxFileBytes, bytes))
         return nullptr;
     return parseText (decodeText (static_cast<const char*> (bytes.getData()), bytes.getSize()));
 }

@@ -108,7 +108,7 @@ void PatchXmlReader::applyPresetProperties (CorvantaSaffrelAudioProcessor& proce
         }
         else if (key != PatchXmlFormat::unknownKey)
         {
-            processor.setParameterNotifyingHost (key, decodeValue (key, e->getAllSubText()));
+            processor.setParameterAsGesture (key, decodeValue (key, e->getAllSubText()));
         }
     }
 }
@@ -231,7 +231,8 @@ bool PatchXmlReader::differs (CorvantaSaffrelAudioProcessor& processor, const ju
         {
             const float steps = static_cast<float> (info.steps);
             const float number = readNumber (text);
-            const float written = std::isfinite (number) ? number : info.defaultValue * steps;
+            // As loading would store it: held to the positions, the default when not finite.
+            const float written = std::isfinite (number) ? std::clamp (number, 0.0f, steps) : info.defaultValue * steps;
             return std::abs (std::ceil (current * steps) - std::ceil (written)) > stepTolerance;
         }
 

@@ -2,10 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 // Where preset files live and how a path text names a file.
 class PresetFiles
 {
 public:
+    // Far above any real preset or state (a few kilobytes): a larger file is
+    // refused unread, so that a wrong path cannot fill the memory.
+    static constexpr std::int64_t maxFileBytes = 16 * 1024 * 1024;
+
     // Documents, then Orvane, Presets, CorvantaSaffrel.
     static juce::File presetFolder()
     {

@@ -9,6 +9,18 @@
 namespace
 {
 constexpr float meterFloor = 2.0e-8f;
+
+// A host sample that is not finite, or so far beyond full scale (+120 dBFS)
+// that it can only be garbage, enters the chain as 0, and so does one that the
+// input gain would take there: every later stage has memory (gate,
+// oversamplers, models, reverb lines, convolver histories, limiter), which such
+// a sample would poison or fill with noise for seconds. NaN fails the test too.
+constexpr float largestInputSampleFullScale = 1.0e6f;
+
+inline float usableOrZero (float x) noexcept
+{
+    return std::abs (x) <= largestInputSampleFullScale ? x : 0.0f;
+}
 }
 
 SignalChain::SignalChain (ParameterState& parameterState)
@@ -277,13 +289,13 @@ void SignalChain::applyInputGainAndMeter (Segment& s)
     for (int i = 0; i < s.numSamples; ++i)
     {
         const float gain = inputRamp.next();
-        s.left[i] *= gain;
+        s.left[i] = usableOrZero (s.left[i] * gain);
         float m = std::abs (s.left[i]);
         if (s.stereoOutput)
         {
             if (s.stereoPath)
             {
-                s.right[i] *= gain;
+                s.right[i] = usableOrZero (s.right[i] * gain);
                 m = std::max (m, std::abs (s.right[i]));
             }
             else

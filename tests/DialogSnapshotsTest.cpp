@@ -1,3 +1,4 @@
+#include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 #include "editor/OrvaneAlertComponent.h"
 #include "editor/OrvaneIrMenu.h"
 #include "editor/OrvaneNewFolderComponent.h"
@@ -131,4 +132,28 @@ TEST_F (DialogSnapshots, Browsers)
 
     click (button (load, "OK"));
     writeSnapshot (load, "load-browser-unrecognised");
+}
+
+// The browsers as the window shows them on a first start: an empty home folder,
+// the window's own look and feel, the save browser opened by "Save Preset As...".
+TEST_F (DialogSnapshots, BrowsersOfAFreshInstallInTheWindow)
+{
+    const patchtest::ScopedTempHome freshHome;
+    CorvantaSaffrelAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditorIfNeeded());
+    auto& editorWindow = dynamic_cast<CorvantaSaffrelAudioProcessorEditor&> (*window);
+
+    editorWindow.handleFileMenuResult (2);
+    auto& save = child<OrvaneSaffrelPresetBrowser> (editorWindow, "savePresetBrowser_");
+    save.getFileBrowser()->setFileName ("My First Sound");
+    waitForList (*save.getFileBrowser());
+    writeSnapshot (editorWindow, "fresh-save-browser");
+    save.hide();
+
+    auto& load = child<OrvaneSaffrelIrBrowser> (editorWindow, "irBrowser_");
+    load.show();
+    waitForList (*load.getFileBrowser());
+    writeSnapshot (editorWindow, "fresh-load-browser");
+    load.hide();
+    processor.editorBeingDeleted (window.get());
 }

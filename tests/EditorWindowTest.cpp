@@ -15,8 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <numeric>
+#include <thread>
 #include <vector>
 
 using namespace dialogtest;
@@ -31,18 +34,61 @@ void closeEditor (juce::AudioProcessor& processor, std::unique_ptr<CorvantaSaffr
     window.reset();
 }
 
-// What the host hears: parameter notifications and display updates.
+// What the host hears: parameter notifications, gestures and display updates.
 struct HostLog : juce::AudioProcessorListener
 {
+    enum class What { begin, value, end };
+    struct Event { What what; int index; };
+
+    // How one parameter's notifications fell into gestures.
+    struct Gestures
+    {
+        int gestures = 0;        // begins
+        int values = 0;          // values inside a gesture
+        int strayValues = 0;     // values outside any gesture
+        bool misnested = false;  // a begin inside a gesture, or an end outside one
+        bool open = false;       // a gesture left open
+    };
+
     std::vector<std::pair<int, float>> changes;
+    std::vector<Event> events;
     int displayUpdates = 0;
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes.emplace_back (index, value); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        changes.emplace_back (index, value);
+        events.push_back ({ What::value, index });
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ What::begin, index }); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ What::end, index }); }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++displayUpdates; }
-    void clear() { changes.clear(); displayUpdates = 0; }
+    void clear() { changes.clear(); events.clear(); displayUpdates = 0; }
     int countFor (int index) const
     {
         return (int) std::count_if (changes.begin(), changes.end(), [index] (const auto& c) { return c.first == index; });
+    }
+    int gestureEvents() const
+    {
+        return (int) std::count_if (events.begin(), events.end(), [] (const auto& e) { return e.what != What::value; });
+    }
+    bool anyGestureOpen() const
+    {
+        return std::any_of (events.begin(), events.end(), [this] (const auto& e) { return gestures()[e.index].open; });
+    }
+    std::map<int, Gestures> gestures() const
+    {
+        std::map<int, Gestures> byParameter;
+        for (const auto& e : events)
+        {
+            auto& g = byParameter[e.index];
+            switch (e.what)
+            {
+                case What::begin: g.misnested |= g.open; g.open = true; ++g.gestures; break;
+                case What::value: ++(g.open ? g.values : g.strayValues); break;
+                case What::end:   g.misnested |= ! g.open; g.open = false; break;
+            }
+        }
+        return byParameter;
     }
 };
 
@@ -252,7 +298,7 @@ TEST_F (EditorWindow, StartingStatesComeFromTheProcessor)
 
     // Toggles are on for anything but exactly 0; the four level and pan
     // sliders wait for the first tick; a hidden pad still gets its place.
-    setParameter (ParamIndex::gateOn, -0.5f);
+    setParameter (ParamIndex::gateOn, 0.01f);
     setParameter (ParamIndex::hiq, 0.0f);
     setParameter (ParamIndex::micVol1, 0.75f);
     setParameter (ParamIndex::ampGain, 0.8f);
@@ -278,18 +324,55 @@ TEST_F (EditorWindow, StartingStatesComeFromTheProcessor)
     EXPECT_DOUBLE_EQ (get<juce::Slider> ("micVol1_").getValue(), 0.75);
 }
 
-TEST_F (EditorWindow, OpeningTellsTheHostOnlyTheMixingValueOnce)
+TEST_F (EditorWindow, OpeningTellsTheHostOnlyTheMixingValueOnceWhileTheWindowIsBuilt)
 {
-    setParameter (ParamIndex::micRatio, 0.3f);
-    for (int opening = 0; opening < 3; ++opening)
+    // 0 is also the slider's own starting value: it is told all the same.
+    for (const float mix : { 0.3f, 0.0f })
     {
-        log.clear();
-        open();
-        ASSERT_EQ (log.changes.size(), 1u);
-        EXPECT_EQ (log.changes[0].first, (int) ParamIndex::micRatio);
-        EXPECT_FLOAT_EQ (log.changes[0].second, 0.3f);
-        close();
+        SCOPED_TRACE (mix);
+        setParameter (ParamIndex::micRatio, mix);
+        for (int opening = 0; opening < 5; ++opening)
+        {
+            log.clear();
+            editor.reset (dynamic_cast<Editor*> (processor->createEditorIfNeeded()));
+            ASSERT_EQ (log.changes.size(), 1u) << "before the message loop ran";
+            EXPECT_EQ (log.changes[0].first, (int) ParamIndex::micRatio);
+            EXPECT_FLOAT_EQ (log.changes[0].second, mix);
+
+            runFor (3 * Editor::refreshIntervalMs);
+            EXPECT_EQ (log.changes.size(), 1u) << "nothing left to arrive later";
+            EXPECT_EQ (log.gestureEvents(), 0) << "opening is no edit of the user's";
+            close();
+        }
     }
+}
+
+TEST_F (EditorWindow, AWindowBuiltOffTheMessageThreadTellsTheHostOnceItIsThere)
+{
+    // As the VST3 wrapper on Linux builds it before it takes the host's thread
+    // for its message thread: a notification from there would not reach the host.
+    setParameter (ParamIndex::micRatio, 0.4f);
+    log.clear();
+    std::atomic<bool> built { false };
+    std::thread builder ([&]
+    {
+        const juce::MessageManagerLock lock;
+        editor.reset (dynamic_cast<Editor*> (processor->createEditorIfNeeded()));
+        built = true;
+    });
+    ASSERT_TRUE (runUntil ([&] { return built.load(); }));
+    builder.join();
+    EXPECT_TRUE (log.changes.empty());
+
+    // The host places it, now on the message thread: told once.
+    juce::Component hostWindow;
+    hostWindow.addAndMakeVisible (*editor);
+    hostWindow.removeChildComponent (editor.get());
+    hostWindow.addAndMakeVisible (*editor);
+    ASSERT_EQ (log.changes.size(), 1u);
+    EXPECT_EQ (log.changes[0].first, (int) ParamIndex::micRatio);
+    EXPECT_FLOAT_EQ (log.changes[0].second, 0.4f);
+    hostWindow.removeChildComponent (editor.get());
 }
 
 TEST_F (EditorWindow, SlidersAndPadsWriteTheirParametersAndTellTheHost)
@@ -787,4 +870,188 @@ TEST_F (EditorWindow, RunningPluginShowsALitPowerButton)
     EXPECT_FALSE (power.getToggleState());
     const auto passing = brightness (editortest::render (power));
     EXPECT_GT (running, 1.3 * passing);
+}
+
+TEST_F (EditorWindow, EveryEditIsOneGesturePerParameterAroundItsValues)
+{
+    // Two presets to step between and pick.
+    processor->ensurePresetFolder();
+    const auto folder = CorvantaSaffrelAudioProcessor::getPresetFolder();
+    setParameter (ParamIndex::ampGain, 0.7f);
+    ASSERT_TRUE (processor->savePresetFile (folder.getChildFile ("A.csp")));
+    setParameter (ParamIndex::ampGain, 0.8f);
+    ASSERT_TRUE (processor->savePresetFile (folder.getChildFile ("B.csp")));
+    processor->setPresetName ("B.csp");
+    open();
+    tick();
+
+    using namespace editortest;
+    auto& knob = get<juce::Slider> ("ampMidKnob_");
+    auto& gain = get<juce::Slider> ("ampGainKnob_");
+    auto& typeSwitch = get<juce::Slider> ("ampTypeSwitch_");
+    auto& mix = get<juce::Slider> ("monoPanning_");
+    auto& pad = get<OrvaneMicSlider> ("micSlider2_");
+    const auto padKnob = [&] { return pad.getKnobBounds().getCentre(); };
+
+    std::vector<int> all (numParameters);
+    std::iota (all.begin(), all.end(), 0);
+
+    // What the user does, the parameters it writes, and how many values each
+    // gesture holds (0: one or more).
+    const struct { const char* edit; std::function<void()> act; std::vector<int> parameters; int values; } edits[] {
+        { "knob drag", [&] {
+              knob.mouseDown (press (knob, { 20, 30 }));
+              knob.mouseDrag (drag (knob, { 20, 30 }, { 20, 15 }));
+              knob.mouseDrag (drag (knob, { 20, 30 }, { 20, 0 }));
+              knob.mouseUp (drag (knob, { 20, 30 }, { 20, 0 }));
+          }, { ParamIndex::ampMid }, 0 },
+        { "switch drag", [&] {
+              const int from = typeSwitch.getValue() < 0.5 ? 2 : 31, to = from == 2 ? 31 : 2;
+              typeSwitch.mouseDown (press (typeSwitch, { 6, from }));
+              typeSwitch.mouseDrag (drag (typeSwitch, { 6, from }, { 6, to }));
+              typeSwitch.mouseUp (drag (typeSwitch, { 6, from }, { 6, to }));
+          }, { ParamIndex::ampType }, 0 },
+        { "slider drag", [&] {
+              mix.mouseDown (press (mix, { 20, 4 }));
+              mix.mouseDrag (drag (mix, { 20, 4 }, { 150, 4 }));
+              mix.mouseDrag (drag (mix, { 20, 4 }, { 250, 4 }));
+              mix.mouseUp (drag (mix, { 20, 4 }, { 250, 4 }));
+          }, { ParamIndex::micRatio }, 0 },
+        { "double-click reset", [&] { gain.mouseDoubleClick (mouseEvent (gain, { 20, 20 }, { 20, 20 }, 2)); },
+          { ParamIndex::ampGain }, 1 },
+        { "wheel", [&] {
+              gain.mouseWheelMove (mouseEvent (gain, { 20, 20 }, { 20, 20 }, 1, false, {}), juce::MouseWheelDetails { 0.0f, 0.5f, false, false, false });
+          }, { ParamIndex::ampGain }, 1 },
+        { "arrow key on a knob", [&] { gain.keyPressed (juce::KeyPress (juce::KeyPress::downKey)); }, { ParamIndex::ampGain }, 1 },
+        { "switch click", [&] { click (get<juce::Button> ("gateOnSwitch_")); }, { ParamIndex::gateOn }, 1 },
+        { "menu pick", [&] { get<ComboBoxCustom> ("cabMenu1_").setSelectedId (3, juce::sendNotificationAsync); },
+          { ParamIndex::cabType1 }, 1 },
+        { "arrow key on a menu", [&] { get<ComboBoxCustom> ("micMenu1_").keyPressed (juce::KeyPress (juce::KeyPress::downKey)); },
+          { ParamIndex::micType1 }, 1 },
+        { "stepper", [&] { click (get<juce::Button> ("micMenuInc2_")); }, { ParamIndex::micType2 }, 1 },
+        { "pad drag", [&] {
+              tick();   // the stepped microphone's picture and knob
+              const auto from = padKnob();
+              pad.mouseDown (press (pad, from));
+              pad.mouseDrag (drag (pad, from, from + juce::Point<int> (-30, 20)));
+              pad.mouseDrag (drag (pad, from, from + juce::Point<int> (-40, 30)));
+              pad.mouseUp (drag (pad, from, from + juce::Point<int> (-40, 30)));
+          }, { ParamIndex::mixAxis2, ParamIndex::micDistance2 }, 0 },
+        { "pad double-click reset", [&] {
+              const auto at = padKnob();
+              pad.mouseDown (press (pad, at));
+              pad.mouseUp (press (pad, at));
+              pad.mouseDown (mouseEvent (pad, at, at, 2));
+              pad.mouseUp (mouseEvent (pad, at, at, 2));
+              pad.mouseDoubleClick (mouseEvent (pad, at, at, 2));
+          }, { ParamIndex::mixAxis2, ParamIndex::micDistance2 }, 0 },
+        { "A/B switch", [&] { click (get<juce::Button> ("presetABButton_")); }, all, 1 },
+        { "preset step", [&] { click (get<juce::Button> ("presetIncButton_")); }, all, 1 },
+        { "preset pick", [&] {
+              auto& menu = get<OrvaneSaffrelPresetMenu> ("presetMenu_");
+              menu.rebuildMenu();
+              menu.handlePick (2);
+          }, all, 1 },
+    };
+
+    for (const auto& e : edits)
+    {
+        SCOPED_TRACE (e.edit);
+        log.clear();
+        e.act();
+        // The pad's changes and the menus' picks come through the message loop.
+        runUntil ([&] { return ! log.events.empty() && ! log.anyGestureOpen(); }, 1000);
+
+        const auto gestures = log.gestures();
+        std::vector<int> written;
+        for (const auto& [index, g] : gestures)
+        {
+            SCOPED_TRACE (index);
+            written.push_back (index);
+            EXPECT_EQ (g.gestures, 1);
+            EXPECT_EQ (g.strayValues, 0);
+            EXPECT_FALSE (g.misnested);
+            EXPECT_FALSE (g.open);
+            if (e.values > 0)
+                EXPECT_EQ (g.values, e.values);
+            else
+                EXPECT_GE (g.values, 1);
+        }
+        EXPECT_EQ (written, e.parameters);
+        tick();
+    }
+}
+
+TEST_F (EditorWindow, ChangesFromTheHostAreNotEchoedBack)
+{
+    open();
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    const struct { const char* change; std::function<void()> act; } changes[] {
+        { "automation", [&] { processor->getParameters()[ParamIndex::ampGain]->setValue (0.15f); } },
+        { "automation of a switch and a pad", [&] {
+              processor->getParameters()[ParamIndex::cabIrType]->setValue (1.0f);
+              processor->getParameters()[ParamIndex::mixAxis1]->setValue (0.3f);
+          } },
+        { "state restore", [&] { processor->setStateInformation (state.getData(), (int) state.getSize()); } },
+        { "program change", [&] {
+              processor->getProgram (3).channel[0].value[ParamIndex::ampLow].store (0.9f);
+              processor->setCurrentProgram (3);
+          } },
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.change);
+        log.clear();
+        c.act();
+        EXPECT_EQ (log.gestureEvents(), 0);
+        // The window follows, without telling the host anything.
+        const auto told = log.events.size();
+        for (int i = 0; i < 4; ++i)
+            tick();
+        runFor (3 * Editor::refreshIntervalMs);
+        EXPECT_EQ (log.events.size(), told);
+    }
+    EXPECT_NEAR (get<juce::Slider> ("ampLowKnob_").getValue(), 0.9, 1e-6) << "the window did follow";
+}
+
+TEST_F (EditorWindow, ADragCutShortByClosingTheWindowEndsItsGesture)
+{
+    using namespace editortest;
+    for (const bool onThePad : { false, true })
+    {
+        SCOPED_TRACE (onThePad ? "pad" : "knob");
+        open();
+        tick();
+        log.clear();
+        if (onThePad)
+        {
+            auto& pad = get<OrvaneMicSlider> ("micSlider1_");
+            const auto from = pad.getKnobBounds().getCentre();
+            pad.mouseDown (press (pad, from));
+            pad.mouseDrag (drag (pad, from, from + juce::Point<int> (25, 10)));
+            runFor (20);
+        }
+        else
+        {
+            auto& knob = get<juce::Slider> ("fxDepthKnob_");
+            knob.mouseDown (press (knob, { 20, 30 }));
+            knob.mouseDrag (drag (knob, { 20, 30 }, { 20, 5 }));
+        }
+        ASSERT_TRUE (log.anyGestureOpen());
+        close();
+        runFor (20);
+
+        const auto gestures = log.gestures();
+        EXPECT_EQ (gestures.size(), onThePad ? 2u : 1u);
+        for (const auto& [index, g] : gestures)
+        {
+            SCOPED_TRACE (index);
+            EXPECT_EQ (g.gestures, 1);
+            EXPECT_FALSE (g.open);
+            EXPECT_FALSE (g.misnested);
+            EXPECT_EQ (g.strayValues, 0);
+        }
+    }
 }

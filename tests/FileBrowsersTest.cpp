@@ -1,3 +1,4 @@
+#include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 #include "editor/DialogImages.h"
 #include "editor/OrvaneAlertComponent.h"
 #include "editor/OrvaneIrMenu.h"
@@ -8,9 +9,12 @@
 #include "tests/DialogTestSupport.h"
 #include "tests/IrTestFiles.h"
 #include "tests/PatchTestSupport.h"
+#include "tests/SpecialFiles.h"
 #include "tests/WavTestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace dialogtest;
 using irtest::fileWithPathLength;
@@ -394,6 +398,30 @@ TEST_F (BrowserTest, RefusesLongPathsAndUnreadableFiles)
     EXPECT_EQ (processor.getIrPath(), longest.getFullPathName());
 }
 
+TEST_F (BrowserTest, RefusesAFifoAtOnceAndKeepsTheResponse)
+{
+    const auto room = documentsFolder().getChildFile ("room.wav");
+    writeValidWav (room);
+    chooseIr (room);
+    click (button (irBrowser, "OK"));
+    ASSERT_EQ (processor.getIrPath(), room.getFullPathName());
+    patchtest::clearFlags (processor);
+
+    const auto fifo = specialfiles::makeFifo (documentsFolder().getChildFile ("pipe.wav"));
+    {
+        const specialfiles::Watchdog dog ({ fifo });
+        chooseIr (fifo);
+        click (button (irBrowser, "OK"));
+        EXPECT_FALSE (dog.hadToRelease());
+    }
+    EXPECT_TRUE (irAlert.isVisible());
+    EXPECT_EQ (irAlert.getMessage(), "Unrecognised *.wav format. Please use another file.");
+    EXPECT_EQ (processor.getIrPath(), room.getFullPathName());
+    EXPECT_FALSE (patchtest::anyFlag (processor));
+    click (button (irAlert, "OK"));
+    EXPECT_TRUE (specialfiles::isFifo (fifo));
+}
+
 TEST_F (BrowserTest, RefusesSilentlyWhatIsNoWavFile)
 {
     const auto notes = documentsFolder().getChildFile ("notes.txt");
@@ -481,4 +509,108 @@ TEST_F (BrowserTest, StateHoldsTheSavedPresetAndTheLoadedResponse)
     EXPECT_EQ (restored.getIrPath(), ir.getFullPathName());
     EXPECT_TRUE (presetFolder.getChildFile ("Rock.csp").existsAsFile());
     processor.releaseResources();
+}
+
+//==============================================================================
+// A first start: the home folder is empty, so neither the documents folder nor
+// the preset folder exists yet when the window builds its browsers.
+class FreshInstall : public DialogTest
+{
+protected:
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+        editor.reset();
+        DialogTest::TearDown();
+    }
+
+    patchtest::ScopedTempHome home;
+    CorvantaSaffrelAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+TEST_F (FreshInstall, FirstSaveAsOpensInThePresetFolderAndSavesThere)
+{
+    const auto presetFolder = CorvantaSaffrelAudioProcessor::getPresetFolder();
+    ASSERT_FALSE (documentsFolder().exists());
+    editor.reset (processor.createEditorIfNeeded());
+    auto& window = dynamic_cast<CorvantaSaffrelAudioProcessorEditor&> (*editor);
+
+    // With no response set the load browser opens at the documents folder.
+    auto& load = child<OrvaneSaffrelIrBrowser> (window, "irBrowser_");
+    load.show();
+    EXPECT_EQ (load.getFileBrowser()->getRoot().getFullPathName(), documentsFolder().getFullPathName());
+    load.hide();
+
+    window.handleFileMenuResult (2);
+    auto& save = child<OrvaneSaffrelPresetBrowser> (window, "savePresetBrowser_");
+    ASSERT_TRUE (save.isVisible());
+    EXPECT_EQ (save.getFileBrowser()->getRoot().getFullPathName(), presetFolder.getFullPathName());
+    save.getFileBrowser()->setFileName ("First");
+    ASSERT_TRUE (runUntil ([&] { return button (save, "OK").isEnabled(); }));
+    click (button (save, "OK"));
+    EXPECT_TRUE (presetFolder.getChildFile ("First.csp").existsAsFile());
+    EXPECT_EQ (processor.getPresetName(), "First.csp");
+    EXPECT_FALSE (save.isVisible());
+
+    // Later opens keep the folder the list was left in.
+    const auto clean = presetFolder.getChildFile ("Clean");
+    ASSERT_TRUE (clean.createDirectory().wasOk());
+    window.handleFileMenuResult (2);
+    save.getFileBrowser()->setRoot (clean);
+    click (button (save, "CANCEL"));
+    window.handleFileMenuResult (2);
+    EXPECT_EQ (save.getFileBrowser()->getRoot().getFullPathName(), clean.getFullPathName());
+}
+
+namespace
+{
+// The contrast ratio of two colours as the web's accessibility guidelines define
+// it, from their relative luminances; 4.5 is their least for normal text.
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 v)
+        {
+            const auto s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+}
+
+TEST_F (FreshInstall, FileNameLabelLiesInThePanelsColumnAndReads)
+{
+    editor.reset (processor.createEditorIfNeeded());
+    auto& window = dynamic_cast<CorvantaSaffrelAudioProcessorEditor&> (*editor);
+    for (const char* name : { "savePresetBrowser_", "irBrowser_" })
+    {
+        SCOPED_TRACE (name);
+        auto& browser = child<OrvaneFileBrowser> (window, name);
+        browser.show();
+        auto& list = *browser.getFileBrowser();
+        auto* label = dynamic_cast<juce::Label*> (findChild (list, "f"));
+        ASSERT_NE (label, nullptr);
+        EXPECT_EQ (label->getText(), "file:");
+
+        // In the column of the list and the path box, beside the name box.
+        const auto listBounds = dynamic_cast<juce::Component*> (list.getDisplayComponent())->getBounds();
+        const auto bounds = label->getBounds();
+        EXPECT_GE (bounds.getX(), listBounds.getX());
+        EXPECT_LE (bounds.getRight(), listBounds.getRight());
+        EXPECT_TRUE (list.getLocalBounds().contains (bounds));
+
+        // Its text against the panel it is painted on, as the window shows it.
+        const auto shot = browser.createComponentSnapshot (browser.getLocalBounds());
+        const auto behind = shot.getPixelAt (browser.getLocalPoint (label, juce::Point<int> (1, 1)).x,
+                                             browser.getLocalPoint (label, juce::Point<int> (1, 1)).y);
+        const auto ratio = contrastRatio (label->findColour (juce::Label::textColourId), behind);
+        EXPECT_GE (ratio, 4.5) << "text " << label->findColour (juce::Label::textColourId).toString() << " on " << behind.toString();
+        browser.hide();
+    }
 }

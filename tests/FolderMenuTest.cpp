@@ -4,6 +4,8 @@
 #include "editor/OrvaneSaffrelPresetMenu.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "PatchTestSupport.h"
+#include "tests/DialogTestSupport.h"
+#include "WavTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -607,7 +609,8 @@ TEST_F (PresetMenuFiles, FailedSaveStillMakesTheNameCurrent)
 }
 
 //==============================================================================
-// The pop-up runs a nested loop; these need a display (tests/run-with-display.sh gives one).
+// The pop-up needs a display (tests/run-with-display.sh gives one). It opens
+// without waiting; its result arrives from the message loop once it closes.
 namespace
 {
 bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
@@ -619,16 +622,56 @@ juce::MouseEvent clickOn (juce::Component& c)
              &c, &c, now, {}, now, 1, false };
 }
 
-// Runs `action` once the pop-up is up, from inside its loop.
-void whenMenuIsUp (std::function<void (juce::Component& menuWindow)> action)
+// Clicks the label and returns its pop-up, which must be up by the time the
+// click returns. A click that waited for the menu instead would wait for ever:
+// a timer closes the menu after a while, so that such a test fails rather than hangs.
+juce::Component* openMenu (juce::Label& label)
 {
-    juce::Timer::callAfterDelay (100, [action]
+    auto waiting = std::make_shared<bool> (true);
+    juce::Timer::callAfterDelay (3000, [waiting]
     {
-        if (auto* window = juce::Component::getCurrentlyModalComponent())
-            action (*window);
-        else
-            ADD_FAILURE() << "no pop-up menu is showing";
+        if (*waiting)
+            juce::PopupMenu::dismissAllActiveMenus();
     });
+    label.mouseDown (clickOn (label));
+    *waiting = false;
+    auto* window = juce::Component::getCurrentlyModalComponent();
+    EXPECT_NE (window, nullptr) << "no pop-up menu is showing once the click returned";
+    return window;
+}
+
+// Moves down `steps` items and takes the one reached, as the keyboard does.
+void choose (juce::Component& menuWindow, int steps)
+{
+    for (int i = 0; i < steps; ++i)
+        menuWindow.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menuWindow.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+}
+
+// Runs the loop until the pop-up has gone and its result has been handed on.
+void runUntilClosed()
+{
+    EXPECT_TRUE (dialogtest::runUntil ([] { return juce::Component::getNumCurrentlyModalComponents() == 0; }));
+    dialogtest::runFor (50);
+}
+
+// With no window manager to give focus back, a pop-up would take a lost focus
+// for a switch to another application and close itself.
+void putOnScreen (juce::Component& window)
+{
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    window.setWantsKeyboardFocus (true);
+    window.grabKeyboardFocus();
+}
+
+void skipWithoutDisplay()
+{
+    if (hasDisplay())
+        return;
+    if (std::getenv ("SAFFREL_ON_DISPLAY") != nullptr)
+        FAIL() << "no display on tests/run-with-display.sh";
+    GTEST_SKIP() << "needs a display (tests/run-with-display.sh)";
 }
 }
 
@@ -637,28 +680,28 @@ struct PopupFixture : ::testing::Test
 {
     void SetUp() override
     {
-        if (! hasDisplay())
-        {
-            if (std::getenv ("SAFFREL_ON_DISPLAY") != nullptr)
-                FAIL() << "no display on tests/run-with-display.sh";
-            GTEST_SKIP() << "needs a display (tests/run-with-display.sh)";
-        }
+        skipWithoutDisplay();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         window.setSize (200, 40);
-        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        window.setVisible (true);
-        // With no window manager to give focus back, the pop-up would take a
-        // lost focus for a switch to another application and close itself.
-        window.setWantsKeyboardFocus (true);
-        window.grabKeyboardFocus();
-        menu = menuOver<OrvaneSaffrelPresetMenu> (tree, "r1.csp");
-        window.addAndMakeVisible (*menu);
-        menu->setBounds (0, 0, 200, 40);
+        putOnScreen (window);
+        menu = addMenu();
         menu->addListener (&recorder);
     }
     void TearDown() override
     {
         if (menu != nullptr)
             menu->removeListener (&recorder);
+        juce::PopupMenu::dismissAllActiveMenus();
+        dialogtest::runFor (20);
+    }
+
+    std::unique_ptr<OrvaneSaffrelPresetMenu> addMenu()
+    {
+        auto label = menuOver<OrvaneSaffrelPresetMenu> (tree, "r1.csp");
+        window.addAndMakeVisible (*label);
+        label->setBounds (0, 0, 200, 40);
+        return label;
     }
 
     const FileTree tree { abTree };
@@ -670,37 +713,57 @@ struct PopupFixture : ::testing::Test
 TEST_F (PopupFixture, DismissedMenuPicksNothing)
 {
     menu->markModified();
-    whenMenuIsUp ([] (juce::Component&) { EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); });
-    menu->mouseDown (clickOn (*menu));
+    ASSERT_NE (openMenu (*menu), nullptr);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    runUntilClosed();
     EXPECT_TRUE (recorder.texts.empty());
     EXPECT_EQ (menu->getText(), "r1*");
 }
 
-TEST_F (PopupFixture, ChosenItemIsHandedToThePick)
+TEST_F (PopupFixture, ChosenItemIsHandedToThePickOnceTheMenuCloses)
 {
     // Down past the sub-menus A and B to r1.csp, then return: the first pick notifies.
     menu->markModified();
-    whenMenuIsUp ([] (juce::Component& menuWindow)
-    {
-        for (int i = 0; i < 3; ++i)
-            menuWindow.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-        menuWindow.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    });
-    menu->mouseDown (clickOn (*menu));
+    auto* popup = openMenu (*menu);
+    ASSERT_NE (popup, nullptr);
+    choose (*popup, 3);
+    EXPECT_TRUE (recorder.texts.empty()) << "the pick arrives from the message loop, not inside the key press";
+    runUntilClosed();
     EXPECT_EQ (recorder.texts.size(), 1u);
     EXPECT_EQ (menu->getText(), "r1");
     EXPECT_FALSE (menu->isModified());
+
+    // The menu opens again after a pick; the same item picked again while the
+    // label shows another text notifies again.
+    menu->markModified();
+    popup = openMenu (*menu);
+    ASSERT_NE (popup, nullptr);
+    choose (*popup, 3);
+    runUntilClosed();
+    EXPECT_EQ (recorder.texts.size(), 2u);
+    EXPECT_EQ (menu->getText(), "r1");
 }
 
-TEST_F (PopupFixture, LabelDeletedWhileTheMenuIsUpIsLeftAlone)
+TEST_F (PopupFixture, LabelDeletedWhileItsMenuIsUpGetsNoPick)
 {
-    // The editor closing while the pop-up is up ends the loop; the label is not touched after it.
-    auto* label = menu.get();
-    menu->removeListener (&recorder);
-    whenMenuIsUp ([this] (juce::Component&) { menu.reset(); });
-    label->mouseDown (clickOn (*label));
-    EXPECT_EQ (menu, nullptr);
-    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    // The editor closing while the pop-up is up, before or after an item was
+    // chosen: the result then arrives for a label that is gone, and is dropped.
+    for (const bool chosen : { false, true })
+    {
+        SCOPED_TRACE (chosen ? "an item chosen" : "nothing chosen");
+        auto label = addMenu();
+        PickRecorder heard;
+        label->addListener (&heard);
+        auto* popup = openMenu (*label);
+        ASSERT_NE (popup, nullptr);
+        if (chosen)
+            choose (*popup, 3);
+        label->removeListener (&heard);
+        label.reset();
+        runUntilClosed();
+        EXPECT_TRUE (heard.texts.empty());
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
 }
 
 TEST_F (PopupFixture, ClosingAnotherEditorLeavesThisMenuOpen)
@@ -708,19 +771,64 @@ TEST_F (PopupFixture, ClosingAnotherEditorLeavesThisMenuOpen)
     // Another plug-in's window, with folder menus of its own, closes while this menu is up.
     auto processor = std::make_unique<CorvantaSaffrelAudioProcessor>();
     std::unique_ptr<juce::AudioProcessorEditor> other (processor->createEditorIfNeeded());
-    bool stillOpen = false;
-    whenMenuIsUp ([&] (juce::Component& menuWindow)
-    {
-        processor->editorBeingDeleted (other.get());
-        other.reset();
-        juce::Timer::callAfterDelay (100, [&stillOpen, safe = juce::Component::SafePointer<juce::Component> (&menuWindow)]
-        {
-            stillOpen = safe != nullptr && juce::Component::getCurrentlyModalComponent() == safe.getComponent();
-            juce::PopupMenu::dismissAllActiveMenus();
-        });
-    });
-    menu->mouseDown (clickOn (*menu));
-    EXPECT_EQ (other, nullptr);
-    EXPECT_TRUE (stillOpen);
+    auto* popup = openMenu (*menu);
+    ASSERT_NE (popup, nullptr);
+    processor->editorBeingDeleted (other.get());
+    other.reset();
+    dialogtest::runFor (100);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), popup);
+    juce::PopupMenu::dismissAllActiveMenus();
+    runUntilClosed();
     EXPECT_TRUE (recorder.texts.empty());
+}
+
+TEST_F (PopupFixture, EditorMenusHandThePickToTheEditorUnlessItClosedMeanwhile)
+{
+    // The window's own preset and response menus: an item chosen reaches the
+    // processor once the menu closes; with the window closed between the choice
+    // and its arrival, nothing changes and nothing is touched.
+    patchtest::ScopedTempHome home;
+    const auto presetFolder = CorvantaSaffrelAudioProcessor::getPresetFolder();
+    ASSERT_TRUE (presetFolder.createDirectory().wasOk());
+    ASSERT_TRUE (CorvantaSaffrelAudioProcessor().savePresetFile (presetFolder.getChildFile ("Alpha.csp")));
+    const auto responses = home.home().getChildFile ("responses");
+    ASSERT_TRUE (responses.createDirectory().wasOk());
+    const auto response = WavTestFiles::wav ({}, WavTestFiles::pcm16 ({ 16384, 8192, -4096, 0 }));
+    for (const char* name : { "Hall.wav", "Room.wav" })
+        ASSERT_TRUE (responses.getChildFile (name).replaceWithData (response.data(), response.size()));
+    const auto room = responses.getChildFile ("Room.wav").getFullPathName();
+    const auto hall = responses.getChildFile ("Hall.wav").getFullPathName();
+
+    const struct { const char* menu; bool closed; } cases[] {
+        { "presetMenu_", false }, { "presetMenu_", true }, { "irMenu_", false }, { "irMenu_", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.menu) + (c.closed ? ", window closed" : ", window open"));
+        CorvantaSaffrelAudioProcessor processor;
+        processor.setIrPath (room);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        putOnScreen (*editor);
+        auto* popup = openMenu (dialogtest::child<juce::Label> (*editor, c.menu));
+        ASSERT_NE (popup, nullptr);
+        // The first item: Alpha.csp, or Hall.wav before Room.wav.
+        choose (*popup, 1);
+        if (c.closed)
+        {
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+        runUntilClosed();
+
+        // A loaded preset brings its own (empty) response path.
+        const bool presetLoaded = ! c.closed && c.menu == juce::String ("presetMenu_");
+        const bool responsePicked = ! c.closed && c.menu == juce::String ("irMenu_");
+        EXPECT_EQ (processor.getPresetName(), presetLoaded ? "Alpha.csp" : "Clean Reverb.csp");
+        if (! presetLoaded)
+        {
+            EXPECT_EQ (processor.getIrPath(), responsePicked ? hall : room);
+        }
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+    }
 }

@@ -2,6 +2,7 @@
 #include "tests/WavTestFiles.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -51,8 +52,9 @@ TEST (HeadlessHost, TextsFollowSetValuesInOrder)
     ASSERT_EQ (run.exitCode, 0);
     EXPECT_EQ (run.lines[4], "4\tgateThr\t0\t0.5\t-18.0618");
     EXPECT_EQ (run.lines[19], "19\tfxSpeed\t0\t0.5\t1/8D");
-    EXPECT_EQ (run.lines[2], "2\tinputVol\t0.5\t-0.25\t-2.50");
-    EXPECT_EQ (run.lines[31], "31\tmicPan1\t0\t-0.5\tL: 150%, R: -50%");
+    // Values outside 0..1 are held at the nearer end.
+    EXPECT_EQ (run.lines[2], "2\tinputVol\t0.5\t0\t0.00");
+    EXPECT_EQ (run.lines[31], "31\tmicPan1\t0\t0\tL: 100%, R: 0%");
 }
 
 TEST (HeadlessHost, ErrorsGiveOneLineAndNonZeroExit)
@@ -144,6 +146,44 @@ TEST (HeadlessHost, RenderWithAUserResponseLoadsItBeforePreparing)
         energyWithout += std::abs (without.getSample (0, i));
     }
     EXPECT_GT (energyWithout, 1.0);
+}
+
+// Values beyond 0..1 given with --set (which used to drive the type C models to
+// NaN for good) render exactly as the nearest valid values do.
+TEST (HeadlessHost, OutOfRangeSetsRenderAsTheNearestValidValues)
+{
+    const TempFolder folder;
+    const juce::StringArray valid { "--set", "ampType=1", "--set", "ampChannel=1", "--set", "ampGain=0", "--set", "ampMaster=1" };
+    const juce::StringArray outOfRange { "--set", "ampType=1e30", "--set", "ampChannel=4", "--set", "ampGain=-3", "--set", "ampMaster=3" };
+
+    juce::Array<juce::AudioBuffer<float>> renders;
+    for (const auto* sets : { &valid, &outOfRange })
+    {
+        const auto out = folder.file (sets == &valid ? "valid.wav" : "outside.wav");
+        juce::StringArray args { "render", "pluck", out.getFullPathName(), "--layout", "1x1" };
+        args.addArray (*sets);
+        const auto run = runHost (args);
+        ASSERT_EQ (run.exitCode, 0) << run.lines.joinIntoString ("\n");
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+        renders.add (buffer);
+    }
+
+    const auto& expected = renders.getReference (0);
+    const auto& actual = renders.getReference (1);
+    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
+    double sum = 0.0;
+    for (int i = 0; i < expected.getNumSamples(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (actual.getSample (0, i))) << i;
+        ASSERT_EQ (actual.getSample (0, i), expected.getSample (0, i)) << i;
+        sum += std::abs (expected.getSample (0, i));
+    }
+    EXPECT_GT (sum / expected.getNumSamples(), 1.0e-3);
 }
 
 TEST (HeadlessHost, SnapshotsOfTwoSettingsDifferWhereTheControlsAre)

@@ -1,6 +1,7 @@
 #include "dsp/cabinet/IRLoader2.h"
 #include "dsp/cabinet/IrResampler.h"
 #include "tests/AllocationCounter.h"
+#include "tests/TempFolder.h"
 #include "tests/UniformNoise.h"
 #include "tests/WavTestFiles.h"
 
@@ -364,6 +365,89 @@ TEST (IRLoader2, ResampledResponsePlaysAtTheFilesLevelAtEverySessionRate)
             }
         }
     }
+}
+
+TEST (IRLoader2, LongFilesGiveTheTapsThatTheWholeFileGives)
+{
+    // Far longer than any cut: the loader decodes only the leading frames, which
+    // must hold every frame that the kept taps interpolate, at every rate.
+    constexpr int frames = 40000;
+    const auto left = uniformNoise<float> (frames, 21, 0.8f), right = uniformNoise<float> (frames, 22, 0.8f);
+    const TempWav file (floatWav (interleave ({ left, right }), 2, 48000));
+
+    auto wholeChannelResampled = [] (const std::vector<float>& x, int toRate) {
+        const auto in = toDouble (x);
+        IrResampler r (in.data(), (int) in.size(), 48000, toRate);
+        const auto* y = r.process();
+        std::vector<double> out (y, y + r.getOutputLength());
+        for (auto& v : out)
+            v *= 48000.0 / toRate;
+        return out;
+    };
+
+    for (const float hostRate : { 8000.0f, 22050.0f, 44100.0f, 47999.0f, 48000.0f, 67999.0f, 88200.0f, 96000.0f, 192000.0f })
+    {
+        SCOPED_TRACE (hostRate);
+        auto loader = makeLoader (hostRate);
+        load (*loader, file.getPath(), true);
+        const auto s = (int) hostRate;
+        expectStaged (*loader, expectedResponse (wholeChannelResampled (left, s), wholeChannelResampled (right, s), loader->getMaxLength()));
+
+        load (*loader, file.getPath(), false);
+        expectStaged (*loader, expectedResponse (toDouble (left), toDouble (right), loader->getMaxLength()));
+    }
+}
+
+namespace
+{
+    // 24-bit stereo frames: a decaying noise response of `responseFrames`, then
+    // `silentFrames` of zeros.
+    void writeResponseThenSilence (const juce::File& file, int responseFrames, std::int64_t silentFrames)
+    {
+        const auto noise = uniformNoise<float> (2 * (std::size_t) responseFrames, 23, 0.9f);
+        std::vector<int> values;
+        for (std::size_t i = 0; i < noise.size(); ++i)
+            values.push_back ((int) std::lround (noise[i] * std::exp (-3.0f * (float) (i / 2) / (float) responseFrames) * 8388607.0f));
+
+        constexpr int bytesPerFrame = 6;
+        const auto dataBytes = ((std::int64_t) responseFrames + silentFrames) * bytesPerFrame;
+        ASSERT_TRUE (writeExtendedWithSilence (file, wav ({ 1, 2, 48000, 24 }, pcm24 (values)), (std::uint32_t) dataBytes));
+    }
+}
+
+TEST (IRLoader2, ResponseFollowedBy200MBOfSilenceRendersAsTheResponsePaddedPastTheCut)
+{
+    const TempFolder folder;
+    const auto padded = folder.file ("padded.wav"), huge = folder.file ("huge.wav");
+    writeResponseThenSilence (padded, 9000, 16384 - 9000);
+    writeResponseThenSilence (huge, 9000, 35'000'000); // 210 MB of 24-bit stereo zeros
+    ASSERT_GT (huge.getSize(), 200'000'000);
+
+    const auto input = uniformNoise<float> (4096, 24, 0.5f);
+    auto render = [&input] (float hostRate, bool autoResample, const juce::File& file) {
+        auto loader = makeLoader (hostRate);
+        load (*loader, file.getFullPathName(), autoResample);
+        EXPECT_EQ (loader->getNumChannels(), 2);
+        auto result = std::make_pair (staged (*loader, 0), staged (*loader, 1));
+        auto l = input, r = input;
+        loader->adoptStagedIr();
+        loader->processStereo (l.data(), r.data(), (int) input.size());
+        result.first.insert (result.first.end(), l.begin(), l.end());
+        result.second.insert (result.second.end(), r.begin(), r.end());
+        return result;
+    };
+
+    for (const auto& [hostRate, autoResample] : { std::pair { 44100.0f, false }, std::pair { 96000.0f, false },
+                                                  std::pair { 22050.0f, true }, std::pair { 44100.0f, true },
+                                                  std::pair { 96000.0f, true } })
+    {
+        SCOPED_TRACE (testing::Message() << hostRate << (autoResample ? " resampled" : " as is"));
+        const auto expected = render (hostRate, autoResample, padded);
+        ASSERT_FALSE (allZero (expected.first));
+        // Bit for bit, taps and output alike.
+        EXPECT_TRUE (render (hostRate, autoResample, huge) == expected);
+    }
+    huge.deleteFile();
 }
 
 TEST (IRLoader2, EqualRatesWithResamplingOnlyLowPassTheTaps)

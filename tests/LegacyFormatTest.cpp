@@ -40,7 +40,11 @@ TEST (LegacyFormat, ValueConversions)
         { ParamIndex::ampType, 0.3f, 0.5f }, { ParamIndex::ampType, 1.0f, 1.0f },
         { ParamIndex::cabType1, 0.3f, 0.5f }, { ParamIndex::cabType2, 0.75f, 0.75f },
         { ParamIndex::micType1, 0.5f, 2.0f / 3.0f }, { ParamIndex::micType2, 1.0f, 1.0f },
-        { ParamIndex::ampGain, 0.42f, 0.42f }, { ParamIndex::outputVol, 1.7f, 1.7f }, { ParamIndex::micRatio, -0.2f, -0.2f },
+        { ParamIndex::ampGain, 0.42f, 0.42f },
+        // Outside 0..1: the nearer end, for stored values and converted ones alike.
+        { ParamIndex::outputVol, 1.7f, 1.0f }, { ParamIndex::micRatio, -0.2f, 0.0f }, { ParamIndex::ampMaster, 3.0f, 1.0f },
+        { ParamIndex::ampGain, -1e30f, 0.0f }, { ParamIndex::ampType, 1e30f, 1.0f }, { ParamIndex::ampType, -3.0f, 0.0f },
+        { ParamIndex::inChannel, 7.0f, 1.0f }, { ParamIndex::micType1, -1.0f, 0.0f },
         // Not finite: the default.
         { ParamIndex::ampGain, nan, 0.185f }, { ParamIndex::mixAxis2, inf, 0.79167f }, { ParamIndex::cabType2, inf, 0.75f },
         { ParamIndex::autoResample, 1.0f, 0.0f },

@@ -1,8 +1,16 @@
 #include "PatchTestSupport.h"
 
+#include "processor/LegacyStateChunk.h"
 #include "processor/PatchXmlParser.h"
+#include "tests/ChainHarness.h"
+#include "tests/IrTestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
 
 using namespace patchtest;
 
@@ -191,4 +199,282 @@ TEST (MalformedInput, WhatTheParserIsGiven)
     restored.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (restored.getPresetName(), processor.getPresetName());
     EXPECT_EQ (restored.getIrPath(), processor.getIrPath());
+}
+
+//==============================================================================
+namespace
+{
+constexpr double phraseRateHz = 48000.0;
+constexpr int phraseBlock = 512;
+
+// Plucked notes every quarter second, each a decaying sum of three harmonics,
+// so that every stretch of the phrase has its level.
+std::vector<float> guitarPhrase (double seconds)
+{
+    const auto n = (size_t) (seconds * phraseRateHz);
+    const double notesHz[] { 82.41, 110.0, 146.83, 196.0, 123.47, 164.81 };
+    std::vector<float> x (n, 0.0f);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = (double) i / phraseRateHz;
+        const auto note = (size_t) (t / 0.25);
+        const double age = t - 0.25 * (double) note;
+        const double f = notesHz[note % std::size (notesHz)];
+        double v = 0.0;
+        for (int h = 1; h <= 3; ++h)
+            v += std::sin (2.0 * juce::MathConstants<double>::pi * f * h * age) / h;
+        x[i] = (float) (0.25 * std::exp (-6.0 * age) * v);
+    }
+    return x;
+}
+
+// Runs the input through the harness in blocks; one output vector per channel.
+std::vector<std::vector<float>> renderThrough (ChainHarness& h, const std::vector<float>& left, const std::vector<float>& right)
+{
+    std::vector<std::vector<float>> out ((size_t) h.numOutputs);
+    for (size_t start = 0; start < left.size(); start += phraseBlock)
+    {
+        const auto end = std::min (left.size(), start + phraseBlock);
+        const std::vector<float> l (left.begin() + (long) start, left.begin() + (long) end);
+        const std::vector<float> r = right.empty() ? std::vector<float>() : std::vector<float> (right.begin() + (long) start, right.begin() + (long) end);
+        const auto block = h.process (l, r);
+        for (size_t c = 0; c < out.size(); ++c)
+            out[c].insert (out[c].end(), block[c].begin(), block[c].end());
+    }
+    return out;
+}
+
+double levelDb (const std::vector<float>& x, size_t from)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+        sum += (double) x[i] * x[i];
+    return 10.0 * std::log10 (sum / (double) (x.size() - from) + 1e-30);
+}
+
+bool allFinite (const std::vector<std::vector<float>>& channels)
+{
+    for (const auto& c : channels)
+        for (float v : c)
+            if (! std::isfinite (v))
+                return false;
+    return true;
+}
+
+struct ChainSetting
+{
+    std::string name;
+    int inputs, outputs;
+    std::vector<std::pair<int, float>> values;
+    bool userIr = false;
+};
+
+std::vector<ChainSetting> badSampleSettings()
+{
+    using enum ParamIndex;
+    std::vector<ChainSetting> settings;
+
+    // The six models at once and twice the rate, over the three layouts and,
+    // with two inputs, the four input modes.
+    const std::pair<float, float> models[] { { 0.0f, 0.0f }, { 0.0f, 1.0f }, { 0.5f, 0.0f },
+                                             { 0.5f, 1.0f }, { 1.0f, 0.0f }, { 1.0f, 1.0f } };
+    const float inputModes[] { 1.0f, 1.0f / 3.0f, 2.0f / 3.0f, 0.0f };
+    int row = 0;
+    for (float q : { 0.0f, 1.0f })
+        for (const auto& [type, channel] : models)
+        {
+            const int layout = row % 3;
+            const int inputs = layout == 2 ? 2 : 1, outputs = layout == 0 ? 1 : 2;
+            const float mode = inputs == 2 ? inputModes[(size_t) (row / 3) % 4] : 0.0f;
+            settings.push_back ({ "type " + std::to_string (type) + " channel " + std::to_string (channel) + " hiq "
+                                      + std::to_string (q) + " layout " + std::to_string (inputs) + "x" + std::to_string (outputs)
+                                      + " mode " + std::to_string (mode),
+                                  inputs, outputs, { { ampType, type }, { ampChannel, channel }, { hiq, q }, { inChannel, mode } } });
+            ++row;
+        }
+
+    for (float limiter : { 0.0f, 1.0f })
+        settings.push_back ({ "amplifier off, spring 0.6, limiter " + std::to_string (limiter), 1, 2,
+                              { { ampOn, 0.0f }, { fxOn, 1.0f }, { fxReverb, 0.6f }, { limiterOn, limiter } } });
+
+    settings.push_back ({ "user response alone", 2, 2,
+                          { { inChannel, 1.0f }, { ampOn, 0.0f }, { fxOn, 0.0f }, { cabOn1, 0.0f }, { cabOn2, 0.0f } }, true });
+    return settings;
+}
+}
+
+// One NaN, one +Inf and 64 samples of -Inf in a phrase: the output stays finite
+// and, from 1.5 s after them, sounds as the phrase without them does.
+TEST (MalformedInput, BadHostSamplesNeitherSilenceNorPoisonTheChain)
+{
+    const TempFolder folder;
+    const auto irFile = folder.file ("room.wav");
+    irtest::writeValidWav (irFile);
+
+    constexpr double seconds = 4.0;
+    const auto badAt = (size_t) (1.0 * phraseRateHz);
+    const auto lastBad = badAt + 300 + 63;
+    const auto from = lastBad + 1 + (size_t) (1.5 * phraseRateHz);
+    const auto clean = guitarPhrase (seconds);
+    auto bad = clean;
+    bad[badAt] = std::numeric_limits<float>::quiet_NaN();
+    bad[badAt + 100] = std::numeric_limits<float>::infinity();
+    std::fill_n (bad.begin() + (long) badAt + 300, 64, -std::numeric_limits<float>::infinity());
+
+    for (const auto& setting : badSampleSettings())
+    {
+        SCOPED_TRACE (setting.name);
+        std::vector<std::vector<std::vector<float>>> renders;
+        for (const std::vector<float>* input : { &clean, static_cast<const std::vector<float>*> (&bad) })
+        {
+            ChainHarness h (setting.inputs, setting.outputs);
+            for (const auto& [index, value] : setting.values)
+                h.processor.setParameter (index, value);
+            if (setting.userIr)
+                h.processor.setIrPath (irFile.getFullPathName());
+            h.prepare (phraseRateHz, phraseBlock);
+            // The right input carries the phrase too, so that every mode meets the bad samples.
+            renders.push_back (renderThrough (h, *input, setting.inputs == 2 ? *input : std::vector<float>()));
+        }
+
+        ASSERT_TRUE (allFinite (renders[1]));
+        for (size_t c = 0; c < renders[0].size(); ++c)
+        {
+            const double withoutDb = levelDb (renders[0][c], from);
+            EXPECT_GT (withoutDb, -60.0) << "channel " << c;
+            EXPECT_NEAR (levelDb (renders[1][c], from), withoutDb, 1.0) << "channel " << c;
+        }
+    }
+
+    // The power switch off is not the chain: the host's samples pass as they came.
+    ChainHarness h (1, 2);
+    h.processor.setParameter (ParamIndex::bypass, 0.0f);
+    h.prepare (phraseRateHz, phraseBlock);
+    const std::vector<float> in (bad.begin() + (long) badAt, bad.begin() + (long) badAt + phraseBlock);
+    const auto out = h.process (in);
+    EXPECT_TRUE (std::isnan (out[0][0]) && std::isnan (out[1][0]));
+    EXPECT_EQ (out[0][100], std::numeric_limits<float>::infinity());
+    EXPECT_EQ (out[1][300], -std::numeric_limits<float>::infinity());
+}
+
+//==============================================================================
+namespace
+{
+std::vector<float> renderedPhrase (ChainHarness& h)
+{
+    h.prepare (phraseRateHz, phraseBlock);
+    return renderThrough (h, guitarPhrase (1.5), {})[1];
+}
+
+void setEachValue (juce::XmlElement& xml, const std::map<std::string, std::string>& texts)
+{
+    for (auto* e : xml.getChildIterator())
+    {
+        const auto key = e->getStringAttribute ("property").toStdString();
+        if (e->hasTagName (PatchXmlFormat::valueTag) && texts.contains (key))
+        {
+            e->deleteAllTextElements();
+            e->addTextElement (texts.at (key));
+        }
+        setEachValue (*e, texts);
+    }
+}
+
+// A record of the older format with the default values (its switches inverted,
+// as it stores them) and the given values on top.
+LegacyRecordBuilder olderRecord (const std::vector<std::pair<int, float>>& values)
+{
+    using enum ParamIndex;
+    LegacyRecordBuilder record;
+    for (int i = 0; i < LegacyPresetRecord::numStoredValues; ++i)
+        record.setValue (i, parameterInfos[(size_t) i].defaultValue);
+    for (int i : { (int) gateOn, (int) hiq, (int) fxSync, (int) micPhase1, (int) micPhase2, (int) limiterOn })
+        record.setValue (i, 1.0f);
+    for (int i : { (int) ampOn, (int) fxOn, (int) cabOn1 })
+        record.setValue (i, 0.0f);
+    record.setValue (cabOn2, 1.0f);
+    for (const auto& [index, value] : values)
+        record.setValue (index, value);
+    return record;
+}
+}
+
+// Values beyond 0..1 from the host, a preset file, a host chunk (XML and the
+// older format) and a single-program chunk are held at the nearer end: the
+// type C drive model, which such knobs used to drive to NaN for good, sounds
+// exactly as with the nearest valid values.
+TEST (MalformedInput, OutOfRangeValuesSoundLikeTheNearestValidValue)
+{
+    using enum ParamIndex;
+    using Values = std::vector<std::pair<int, float>>;
+    const Values nearestValid { { ampType, 1.0f }, { ampChannel, 1.0f }, { ampGain, 0.0f }, { ampMaster, 1.0f }, { micVol1, 1.0f } };
+    const Values outOfRange { { ampType, 1e30f }, { ampChannel, 7.0f }, { ampGain, -3.0f }, { ampMaster, 3.0f }, { micVol1, 1e30f } };
+    // The XML readers keep stepped values as positions (ampType 2 is type C) and switches as words.
+    const std::map<std::string, std::string> validTexts { { "ampType", "2" }, { "ampChannel", "true" }, { "ampGain", "0" },
+                                                          { "ampMaster", "1" }, { "micVol1", "1" } };
+    const std::map<std::string, std::string> outOfRangeTexts { { "ampType", "1e30" }, { "ampChannel", "true" }, { "ampGain", "-3" },
+                                                               { "ampMaster", "3" }, { "micVol1", "1e30" } };
+
+    const TempFolder folder;
+    using Load = std::function<void (CorvantaSaffrelAudioProcessor&, bool)>;
+    const std::pair<std::string, Load> sources[] {
+        { "host", [&] (CorvantaSaffrelAudioProcessor& p, bool bad)
+          {
+              for (const auto& [index, value] : bad ? outOfRange : nearestValid)
+                  p.setParameter (index, value);
+          } },
+        { "preset file", [&] (CorvantaSaffrelAudioProcessor& p, bool bad)
+          {
+              auto xml = p.createStateXml (true);
+              setEachValue (*xml, bad ? outOfRangeTexts : validTexts);
+              const auto file = folder.file ("preset.csp");
+              ASSERT_TRUE (xml->writeTo (file));
+              const auto stored = file.loadFileAsString();
+              ASSERT_EQ (p.loadPresetFile (file.getFullPathName()), PresetLoadResult::presetLoaded);
+              EXPECT_EQ (file.loadFileAsString(), stored);
+          } },
+        { "XML host chunk", [&] (CorvantaSaffrelAudioProcessor& p, bool bad)
+          {
+              auto xml = p.createStateXml (false);
+              setEachValue (*xml, bad ? outOfRangeTexts : validTexts);
+              const auto chunk = chunkOf (*xml);
+              p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+          } },
+        { "older program chunk", [&] (CorvantaSaffrelAudioProcessor& p, bool bad)
+          {
+              const auto record = olderRecord (bad ? outOfRange : nearestValid);
+              p.setCurrentProgramStateInformation (record.data().data(), (int) record.data().size());
+          } },
+        { "older state chunk", [&] (CorvantaSaffrelAudioProcessor& p, bool bad)
+          {
+              const auto record = olderRecord (bad ? outOfRange : nearestValid);
+              std::vector<std::uint8_t> chunk (LegacyStateChunk::sizeInBytes, 0);
+              const std::int16_t version = 1;
+              std::memcpy (chunk.data() + LegacyStateChunk::versionOffset, &version, sizeof (version));
+              for (int k = 0; k < LegacyStateChunk::numRecords; ++k)
+                  std::memcpy (chunk.data() + LegacyStateChunk::headerBytes + (size_t) k * LegacyPresetRecord::sizeInBytes,
+                               record.data().data(), LegacyPresetRecord::sizeInBytes);
+              p.setStateInformation (chunk.data(), (int) chunk.size());
+              p.setCurrentProgram (0);
+          } },
+    };
+
+    for (const auto& [name, load] : sources)
+    {
+        SCOPED_TRACE (name);
+        std::vector<std::vector<float>> renders;
+        for (bool bad : { false, true })
+        {
+            ChainHarness h (1, 2);
+            load (h.processor, bad);
+            for (int i = 0; i < numParameters; ++i)
+                EXPECT_TRUE (h.processor.getLiveValue (i) >= 0.0f && h.processor.getLiveValue (i) <= 1.0f) << i;
+            for (const auto& [index, value] : nearestValid)
+                EXPECT_EQ (h.processor.getLiveValue (index), value) << index;
+            renders.push_back (renderedPhrase (h));
+        }
+        ASSERT_TRUE (allFinite (renders));
+        EXPECT_GT (levelDb (renders[0], 0), -40.0);
+        EXPECT_EQ (renders[1], renders[0]);
+    }
 }

@@ -123,9 +123,13 @@ TEST_F (ParametersTest, DisplayTexts)
     for (const auto& c : cases)
     {
         processor.setParameter (fxSync, c.fxSync);
-        processor.setParameter (c.index, c.value);
-        EXPECT_EQ (processor.getParameterText (c.index).toStdString(), std::string (c.text))
-            << "parameter " << c.index << " at " << c.value;
+        // A value outside 0..1 is never stored; the host may still ask for its text.
+        if (c.value >= 0.0f && c.value <= 1.0f)
+        {
+            processor.setParameter (c.index, c.value);
+            EXPECT_EQ (processor.getParameterText (c.index).toStdString(), std::string (c.text))
+                << "parameter " << c.index << " at " << c.value;
+        }
         // The host may ask for the text of any value: the same rule applies.
         EXPECT_EQ (processor.getParameters()[c.index]->getText (c.value, 1024).toStdString(), std::string (c.text));
     }
@@ -200,11 +204,22 @@ TEST_F (ParametersTest, NonFiniteValuesAreRefused)
     }
 }
 
-TEST_F (ParametersTest, ValuesOutsideTheRangeAreKept)
+TEST_F (ParametersTest, ValuesOutsideTheRangeAreHeldAtTheNearerEnd)
 {
-    processor.setParameter (inputVol, 3.0f);
-    EXPECT_EQ (processor.getParameter (inputVol), 3.0f);
-    EXPECT_EQ (processor.getParameterText (inputVol), "30.00");
+    struct Case { float set, stored; const char* text; };
+    const Case cases[] { { 3.0f, 1.0f, "10.00" }, { 1.0000001f, 1.0f, "10.00" }, { -0.25f, 0.0f, "0.00" },
+                         { -1e30f, 0.0f, "0.00" }, { 0.3f, 0.3f, "3.00" }, { 1e-45f, 1e-45f, "0.00" } };
+    for (const auto& c : cases)
+    {
+        processor.setParameter (inputVol, c.set);
+        EXPECT_EQ (processor.getParameter (inputVol), c.stored) << c.set;
+        EXPECT_EQ (processor.getLiveValue (inputVol), c.stored) << c.set;
+        EXPECT_EQ (processor.getParameterText (inputVol), c.text) << c.set;
+    }
+
+    // Values in range keep every bit, the sign of a zero included.
+    processor.setParameter (inputVol, -0.0f);
+    EXPECT_TRUE (std::signbit (processor.getParameter (inputVol)));
 }
 
 namespace

@@ -56,8 +56,8 @@ float randomValue (std::mt19937& random, int index)
             return (float) std::uniform_int_distribution<int> (0, info.steps) (random) / (float) info.steps;
         case ParamValueKind::number: break;
     }
-    // Mostly 0 to 1, sometimes outside it.
-    return std::uniform_real_distribution<float> (-0.5f, 1.5f) (random);
+    // All the bank can hold: every way in keeps values to 0..1.
+    return std::uniform_real_distribution<float> (0.0f, 1.0f) (random);
 }
 
 void randomise (CorvantaSaffrelAudioProcessor& processor, std::mt19937& random)
@@ -328,11 +328,13 @@ TEST (PresetLoading, ValueReadingsByKind)
         { "hiq", "false", 0.0f }, { "hiq", "", 0.0f },
         { "inChannel", "2", 2.0f / 3.0f }, { "inChannel", "1.5", 0.5f }, { "inChannel", "3", 1.0f },
         { "ampType", "1", 0.5f }, { "cabType1", "3", 0.75f }, { "micType2", "1", 1.0f / 3.0f },
-        { "ampGain", "0.25", 0.25f }, { "ampGain", "  0.25", 0.25f }, { "ampGain", "1.5", 1.5f },
-        { "ampGain", "-0.5", -0.5f }, { "ampGain", "abc", 0.0f }, { "ampGain", "", 0.0f }, { "ampGain", "2e-1", 0.2f },
+        { "ampGain", "0.25", 0.25f }, { "ampGain", "  0.25", 0.25f }, { "ampGain", "abc", 0.0f }, { "ampGain", "", 0.0f }, { "ampGain", "2e-1", 0.2f },
         // Not finite: the parameter's default instead.
         { "ampGain", "nan", 0.185f }, { "ampGain", "inf", 0.185f }, { "ampGain", "-inf", 0.185f },
         { "ampGain", "1e999", 0.185f }, { "cabType2", "nan", 0.75f }, { "micType2", "inf", 1.0f },
+        // Outside 0..1: the nearer end.
+        { "ampGain", "1.5", 1.0f }, { "ampGain", "-0.5", 0.0f }, { "ampMaster", "3", 1.0f }, { "ampGain", "-1e30", 0.0f },
+        { "ampType", "3", 1.0f }, { "ampType", "1e30", 1.0f }, { "inChannel", "-1", 0.0f }, { "micType1", "4", 1.0f },
     };
     for (const auto& c : cases)
     {

@@ -337,3 +337,45 @@ TEST (WavReader, StreamsParseLikeFiles)
     EXPECT_FALSE (reader.loadFromStream (empty));
     expectNothingLoaded (reader);
 }
+
+TEST (WavReader, FrameLimitDecodesOnlyTheLeadingFramesAndKeepsTheFileLength)
+{
+    // 24-bit stereo frames (3 f, -3 f - 1); a 1000-frame file, and one whose data
+    // chunk claims more than the file holds (cut to the 400 whole frames that are there).
+    std::vector<int> values;
+    for (int f = 0; f < 1000; ++f)
+    {
+        values.push_back (3 * f);
+        values.push_back (-3 * f - 1);
+    }
+    auto shortened = wav ({ 1, 2, 48000, 24 }, pcm24 (values));
+    shortened.resize (44 + 400 * 6 + 4);
+    const TempWav whole (wav ({ 1, 2, 48000, 24 }, pcm24 (values))), cut (shortened);
+
+    struct Case
+    {
+        const TempWav& file;
+        int limit, framesInFile, decodedFrames;
+    };
+    for (const auto& c : { Case { whole, 10, 1000, 10 }, Case { whole, 0, 1000, 0 }, Case { whole, 999, 1000, 999 },
+                           Case { whole, 1000, 1000, 1000 }, Case { whole, 5000, 1000, 1000 }, Case { whole, -1, 1000, 1000 },
+                           Case { cut, 300, 400, 300 }, Case { cut, 401, 400, 400 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.framesInFile << " frames, limit " << c.limit);
+        WavReader reader;
+        int headerRate = 0;
+        ASSERT_TRUE (reader.loadFile (c.file.utf8Path().c_str(), [&] (const WavReader::Header& h) {
+            headerRate = (int) h.sampleRate;
+            return c.limit;
+        }));
+        EXPECT_EQ (headerRate, 48000);
+        EXPECT_EQ (reader.getNumFramesInFile(), c.framesInFile);
+        ASSERT_EQ (reader.getNumSamples(), 2 * c.decodedFrames);
+        for (int f = 0; f < c.decodedFrames; ++f)
+        {
+            ASSERT_EQ (reader.getSample (2 * f), 3.0 * f / 8388607.0) << f;
+            ASSERT_EQ (reader.getSample (2 * f + 1), (-3.0 * f - 1.0) / 8388608.0) << f;
+        }
+        EXPECT_EQ (reader.getSample (2 * c.decodedFrames), 0.0);
+    }
+}

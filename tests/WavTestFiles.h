@@ -2,8 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,25 @@ namespace WavTestFiles
     inline Bytes floatWav (const std::vector<float>& interleaved, int channels, std::uint32_t rate)
     {
         return wav ({ 3, (std::uint16_t) channels, rate, 32 }, float32 (interleaved));
+    }
+
+    // Writes a canonical file whose data chunk is extended with zeros to
+    // `dataBytes`; the zeros are a hole in the file where the file system allows,
+    // so that even a very long file takes no room and is quick to make.
+    inline bool writeExtendedWithSilence (const juce::File& file, Bytes canonical, std::uint32_t dataBytes)
+    {
+        constexpr std::size_t riffSizeOffset = 4, dataSizeOffset = 40, headerBytes = 44;
+        Bytes sizes;
+        putU32 (sizes, dataBytes + (std::uint32_t) (headerBytes - 8));
+        putU32 (sizes, dataBytes);
+        std::copy (sizes.begin(), sizes.begin() + 4, canonical.begin() + riffSizeOffset);
+        std::copy (sizes.begin() + 4, sizes.end(), canonical.begin() + dataSizeOffset);
+
+        if (! file.replaceWithData (canonical.data(), canonical.size()))
+            return false;
+        std::error_code error;
+        std::filesystem::resize_file (file.getFullPathName().toStdString(), headerBytes + dataBytes, error);
+        return ! error;
     }
 
     // A file in its own temporary folder, removed with this object.

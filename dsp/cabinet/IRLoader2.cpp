@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace
 {
+    constexpr std::int64_t resampledFramesMargin = 8;
+
     // The first tap of largest magnitude over the given channels; a later tap must
     // be strictly larger to take its place.
     int peakIndex (const double* left, const double* right, int n) noexcept
@@ -84,7 +88,21 @@ void IRLoader2::loadImpulseResponse()
     std::fill_n (stagedLeft, ZeroLatencyConvolver::maxIrLengthTaps, 0.0);
     std::fill_n (stagedRight, ZeroLatencyConvolver::maxIrLengthTaps, 0.0);
 
-    if (path.isEmpty() || ! reader.loadFile (path.toRawUTF8()))
+    // Only the leading frames that the kept taps are made of are decoded. Resampled,
+    // tap j interpolates frames up to floor(j x fileRate / hostRate) + 3; the
+    // margin covers that and the rounding of the step. The resampler's filter is
+    // causal, so no later frame changes a kept tap.
+    const int hostRate = truncateToInt32 (sampleRate);
+    const auto framesForTaps = [this, hostRate] (const WavReader::Header& header)
+    {
+        const auto fileRate = (int) header.sampleRate;
+        if (! autoResample || fileRate <= 0 || hostRate <= 0)
+            return maxLength;
+        const auto frames = (std::int64_t) maxLength * fileRate / hostRate + resampledFramesMargin;
+        return (int) std::min<std::int64_t> (frames, std::numeric_limits<int>::max());
+    };
+
+    if (path.isEmpty() || ! reader.loadFile (path.toRawUTF8(), framesForTaps))
     {
         numChannels.store (1);
         engine.stageSegments();
@@ -99,7 +117,6 @@ void IRLoader2::loadImpulseResponse()
     const auto* samples = reader.getSamples();
 
     // A file that declares no rate is taken as it is.
-    const int hostRate = truncateToInt32 (sampleRate);
     const bool resample = autoResample && fileRate > 0 && hostRate > 0;
     int n = 0;
 

@@ -1,5 +1,7 @@
 #include "dsp/cabinet/WavReader.h"
 
+#include "dsp/common/RegularFile.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -163,7 +165,8 @@ namespace
         return true;
     }
 
-    std::unique_ptr<juce::FileInputStream> openForReading (const char* path)
+    // Only a regular file is opened: a FIFO or a device would block or never end.
+    std::unique_ptr<juce::InputStream> openForReading (const char* path)
     {
         if (path == nullptr || *path == 0)
             return nullptr;
@@ -172,37 +175,32 @@ namespace
         const auto text = juce::String::fromUTF8 (path);
         const auto file = juce::File::isAbsolutePath (text) ? juce::File (text)
                                                             : juce::File::getCurrentWorkingDirectory().getChildFile (text);
-
-        if (! file.existsAsFile())
-            return nullptr;
-
-        auto stream = std::make_unique<juce::FileInputStream> (file);
-        return stream->openedOk() ? std::move (stream) : nullptr;
+        return RegularFile::openForReading (file);
     }
 }
 
-bool WavReader::loadFile (const char* path)
+bool WavReader::loadFile (const char* path, const FrameLimit& framesToDecode)
 {
     unload();
     auto stream = openForReading (path);
-    return stream != nullptr && parse (*stream, true);
+    return stream != nullptr && parse (*stream, true, framesToDecode);
 }
 
 bool WavReader::checkFile (const char* path)
 {
     unload();
     auto stream = openForReading (path);
-    return stream != nullptr && parse (*stream, false);
+    return stream != nullptr && parse (*stream, false, {});
 }
 
-bool WavReader::loadFromStream (juce::InputStream& stream)
+bool WavReader::loadFromStream (juce::InputStream& stream, const FrameLimit& framesToDecode)
 {
-    return parse (stream, true);
+    return parse (stream, true, framesToDecode);
 }
 
 bool WavReader::checkStream (juce::InputStream& stream)
 {
-    return parse (stream, false);
+    return parse (stream, false, {});
 }
 
 void WavReader::unload() noexcept
@@ -210,9 +208,10 @@ void WavReader::unload() noexcept
     samples.reset();
     loaded = false;
     numSamples = 0;
+    numFramesInFile = 0;
 }
 
-bool WavReader::parse (juce::InputStream& stream, bool readSamples)
+bool WavReader::parse (juce::InputStream& stream, bool readSamples, const FrameLimit& framesToDecode)
 {
     unload();
 
@@ -277,9 +276,15 @@ bool WavReader::parse (juce::InputStream& stream, bool readSamples)
         return false;
 
     numSamples = (int) count;
+    numFramesInFile = (int) (count / channels);
 
     if (! readSamples)
         return true;
+
+    // The leading frames only: memory follows what the caller keeps, not the file.
+    if (framesToDecode)
+        if (const int limit = framesToDecode (header); limit >= 0 && limit < numFramesInFile)
+            numSamples = (int) ((std::int64_t) limit * channels);
 
     if (! readSampleData (stream, samplesStart))
     {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // Reads a RIFF/WAVE file of 16-, 24- or 32-bit integer or 32-bit float samples
@@ -48,9 +49,16 @@ public:
     WavReader (const WavReader&) = delete;
     WavReader& operator= (const WavReader&) = delete;
 
+    // How many leading frames to decode, told from the header once it is read;
+    // a negative number means all of them.
+    using FrameLimit = std::function<int (const Header&)>;
+
     // `path` is the UTF-8 text of the file name; a relative path is taken from
-    // the current working directory. False on any failure, with nothing loaded.
-    bool loadFile (const char* path);
+    // the current working directory. Only a regular file (or a link to one) is
+    // opened. With a limit, only the leading frames are decoded, read in blocks,
+    // while getNumFramesInFile() still tells the file's length. False on any
+    // failure, with nothing loaded.
+    bool loadFile (const char* path, const FrameLimit& framesToDecode = {});
 
     // The same parse without reading samples: true for a tag of 1 or 3, at least
     // one sample and a depth of 16, 24 or 32 bits. Fills the header and leaves
@@ -58,7 +66,7 @@ public:
     bool checkFile (const char* path);
 
     // Load and check on a seekable stream of known length.
-    bool loadFromStream (juce::InputStream& stream);
+    bool loadFromStream (juce::InputStream& stream, const FrameLimit& framesToDecode = {});
     bool checkStream (juce::InputStream& stream);
 
     bool isLoaded() const noexcept { return loaded; }
@@ -67,7 +75,10 @@ public:
     // 1, 1, 0 and null unless loaded.
     int getSampleRate() const noexcept { return loaded ? (int) header.sampleRate : 1; }
     int getNumChannels() const noexcept { return loaded ? (int) header.numChannels : 1; }
+    // The samples decoded, over all channels.
     int getNumSamples() const noexcept { return loaded ? numSamples : 0; }
+    // Whole frames in the file, decoded or not; 0 unless loaded.
+    int getNumFramesInFile() const noexcept { return loaded ? numFramesInFile : 0; }
     const double* getSamples() const noexcept { return loaded ? samples.get() : nullptr; }
 
     // 0 unless loaded and 0 <= index < getNumSamples().
@@ -80,11 +91,12 @@ public:
     const Header& getHeader() const noexcept { return header; }
 
 private:
-    bool parse (juce::InputStream& stream, bool readSamples);
+    bool parse (juce::InputStream& stream, bool readSamples, const FrameLimit& framesToDecode);
     bool readSampleData (juce::InputStream& stream, std::int64_t start);
 
     Header header;
     bool loaded = false;
     int numSamples = 0;
+    int numFramesInFile = 0;
     std::unique_ptr<double[]> samples;
 };

@@ -2,17 +2,32 @@
 // Standalone program's, or the VST3 editor inside a host made with JUCE's own
 // hosting. It checks that the window shows what the headless snapshot of the
 // same settings shows, drags the gain knob, opens the first cabinet menu and
-// picks an item, and writes screenshots of each step.
+// picks an item, saves the first preset of a fresh home folder through "Save
+// Preset As...", and writes screenshots of each step. In the VST3 host it also
+// listens as the host does: opening the window tells it one value, the mixing
+// slider's, on the thread that opens it; a knob dragged on the screen reaches it
+// as one gesture (begin, values, end); and the host is answered while the preset
+// and response menus are open. The checked program runs with HOME set to a fresh
+// temporary folder.
 //
 // usage: saffrel-screen-check standalone PROGRAM REFERENCE.png OUTDIR
 //        saffrel-screen-check vst3 BUNDLE REFERENCE.png OUTDIR
 
+#include "tests/WavTestFiles.h"
 #include "tests/pluginhost/ScreenDriver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -23,6 +38,21 @@ const juce::Point<int> gainKnobCentre { 133, 110 };
 const juce::Point<int> cabinetMenuCentre { 32 + 31 + 103, 160 + 9 };
 const juce::Rectangle<int> gainKnobArea { 109, 85, 48, 50 };
 const juce::Rectangle<int> cabinetMenuArea { 63, 160, 207, 18 };
+const juce::Point<int> masterKnobCentre { 369, 110 };
+const juce::Rectangle<int> fileButtonArea { 140, 6, 27, 18 };
+const juce::Rectangle<int> presetMenuArea { 172, 5, 138, 20 };
+const juce::Rectangle<int> irMenuArea { 185, 474, 290, 21 };
+const juce::Point<int> irLoadButtonCentre { 151, 485 };
+// The browsers (both laid out alike): the list, the file-name box, and SAVE or LOAD.
+const juce::Rectangle<int> browserListArea { 70, 137, 510, 226 };
+const juce::Point<int> browserNameBoxCentre { 350, 385 };
+const juce::Point<int> browserOkCentre { 421, 422 };
+// A pop-up menu's rows below its label (the window's look and feel: 22 pixels
+// a row inside a 2 pixel border).
+constexpr int popupBorderPx = 2;
+constexpr int popupRowPx = 22;
+// The longest a host may wait for an answer while a menu is open.
+constexpr double hostAnswerLimitMs = 100.0;
 
 int failures = 0;
 
@@ -127,8 +157,9 @@ juce::Image grabWhen (ScreenDriver& screen, juce::Rectangle<int> area, const std
 
 // The user's part, the same for both windows. `parameter` reads a host
 // parameter when the window's processor is at hand, and is null otherwise.
-void useTheWindow (ScreenDriver& screen, juce::Rectangle<int> window, const juce::Image& reference,
-                   const juce::File& outDir, const juce::String& prefix, const std::function<float (const juce::String&)>& parameter)
+// Returns where the editor lies on the screen.
+juce::Rectangle<int> useTheWindow (ScreenDriver& screen, juce::Rectangle<int> window, const juce::Image& reference,
+                                   const juce::File& outDir, const juce::String& prefix, const std::function<float (const juce::String&)>& parameter)
 {
     runFor (500);
     const auto shot = screen.grab (window);
@@ -171,6 +202,324 @@ void useTheWindow (ScreenDriver& screen, juce::Rectangle<int> window, const juce
     if (parameter != nullptr)
         check (parameter ("cabType1") != cabinetBefore,
                "the host sees the cabinet change from " + juce::String (cabinetBefore) + " to " + juce::String (parameter ("cabType1")));
+    return editor;
+}
+
+juce::File presetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile ("Documents").getChildFile ("Orvane").getChildFile ("Presets").getChildFile ("CorvantaSaffrel");
+}
+
+// The centre of row `row` (from 0) of the pop-up that opens below `label`.
+juce::Point<int> popupRow (juce::Rectangle<int> label, int row)
+{
+    return { label.getX() + juce::jmin (label.getWidth() / 2, 20), label.getBottom() + popupBorderPx + popupRowPx * row + popupRowPx / 2 };
+}
+
+// The area a pop-up covers below its label.
+juce::Rectangle<int> belowLabel (juce::Rectangle<int> label, int rows)
+{
+    return { label.getX(), label.getBottom() + popupBorderPx, label.getWidth(), popupRowPx * rows };
+}
+
+// On an empty home folder, the first "Save Preset As..." opens in the preset
+// folder and saves the preset there.
+void saveTheFirstPreset (ScreenDriver& screen, juce::Rectangle<int> editor, const juce::File& outDir, const juce::String& prefix,
+                         const juce::String& name)
+{
+    check (! presetFolder().exists(), "no preset folder before the first save: " + presetFolder().getFullPathName());
+    const auto at = editor.getPosition();
+    const auto before = screen.grab (editor);
+    screen.click (at + fileButtonArea.getCentre());
+    const auto fileMenuRows = belowLabel (fileButtonArea, 2).withWidth (60);
+    grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, fileMenuRows); });
+    screen.click (at + popupRow (fileButtonArea, 1));
+    screen.moveTo (at + browserNameBoxCentre);
+    const auto shown = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, browserListArea); });
+    save (shown, outDir.getChildFile (prefix + "-save-browser.png"));
+    check (differs (before, shown, browserListArea), "\"Save Preset As...\" opens the save browser");
+
+    screen.click (at + browserNameBoxCentre);
+    screen.type (name);
+    // SAVE is enabled by the browser's 200 ms check.
+    runFor (600);
+    save (screen.grab (editor), outDir.getChildFile (prefix + "-save-browser-named.png"));
+    screen.click (at + browserOkCentre);
+    const auto saved = presetFolder().getChildFile (name + ".csp");
+    check (waitUntil (5000, [&] { return saved.existsAsFile(); }), "SAVE writes " + saved.getFullPathName());
+    screen.moveTo (at + juce::Point<int> (editorWidth / 2, editorHeight - 120));
+    const auto closed = grabWhen (screen, editor, [&] (const juce::Image& shot) { return ! differs (before, shot, browserListArea); });
+    check (! differs (before, closed, browserListArea), "the save browser closes after saving");
+}
+
+// What a host call made while a menu was open found.
+struct HostCall
+{
+    double lateMs = -1.0;
+    bool menuWasOpen = false;
+};
+
+// Clicks a folder menu's label and, 500 ms later, makes a host call from the
+// host's message thread through `call`, noting how late it was answered and
+// whether the menu was open then. A menu that ran a nested loop would hold
+// this thread inside the click until the menu closed: a second connection to
+// the display then closes it after 4 s (a click into the window beside the
+// menu), so that the check fails instead of hanging.
+HostCall callWhileTheMenuIsOpen (ScreenDriver& screen, juce::Rectangle<int> editor, juce::Rectangle<int> label, int rows,
+                                 const std::function<void()>& call, const juce::File& screenshot)
+{
+    constexpr int delayMs = 500;
+    const auto area = belowLabel (label, rows) + editor.getPosition();
+    const auto closed = screen.grab (area);
+
+    struct Shared
+    {
+        HostCall result;
+        std::atomic<bool> answered { false };
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread rescue ([shared, corner = editor.getPosition() + juce::Point<int> (editorWidth - 40, editorHeight / 2)]
+    {
+        for (int waited = 0; waited < 4000 && ! shared->answered; waited += 50)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        if (! shared->answered)
+        {
+            ScreenDriver other;
+            if (other.isOpen())
+                other.click (corner);
+        }
+    });
+
+    const auto due = juce::Time::getMillisecondCounterHiRes() + delayMs;
+    juce::Timer::callAfterDelay (delayMs, [shared, due, call, area, closed, &screen]
+    {
+        // The timer counts whole milliseconds: a call a little early is on time.
+        shared->result.lateMs = juce::jmax (0.0, juce::Time::getMillisecondCounterHiRes() - due);
+        call();
+        shared->result.menuWasOpen = differs (closed, screen.grab (area), { closed.getWidth(), closed.getHeight() });
+        shared->answered = true;
+    });
+    screen.click (editor.getPosition() + label.getCentre());
+    waitUntil (10000, [&] { return shared->answered.load(); });
+    rescue.join();
+    const auto whole = screen.screenBounds();
+    save (grabWhen (screen, whole, [&] (const juce::Image& shot) { return differs (closed, shot.getClippedImage (area), { area.getWidth(), area.getHeight() }); }),
+          screenshot);
+    return shared->result;
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64) == name)
+            return p;
+    return nullptr;
+}
+
+// Whether the plug-in's state, as the host keeps it, names `text`: the VST3
+// host wraps the component's own state (the plug-in's chunk) in base64.
+bool stateNames (juce::AudioPluginInstance& plugin, const juce::String& text)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock chunk;
+    if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText()))
+        return false;
+    const std::string wanted = text.toStdString();
+    const auto* begin = static_cast<const char*> (chunk.getData());
+    return std::search (begin, begin + chunk.getSize(), wanted.begin(), wanted.end()) != begin + chunk.getSize();
+}
+
+// Loads a response through the load browser, typing its name in the list's folder.
+void loadResponse (ScreenDriver& screen, juce::Rectangle<int> editor, const juce::String& fileName, const juce::File& outDir)
+{
+    const auto at = editor.getPosition();
+    const auto before = screen.grab (editor);
+    screen.click (at + irLoadButtonCentre);
+    screen.moveTo (at + browserNameBoxCentre);
+    grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, browserListArea); });
+    screen.click (at + browserNameBoxCentre);
+    screen.type (fileName);
+    runFor (600);
+    save (screen.grab (editor), outDir.getChildFile ("vst3-load-browser-named.png"));
+    screen.click (at + browserOkCentre);
+    screen.moveTo (at + juce::Point<int> (editorWidth / 2, editorHeight - 120));
+}
+
+// Picks the first item of an open menu, then moves the pointer on (see useTheWindow).
+void pickFirstItem (ScreenDriver& screen, juce::Rectangle<int> editor, juce::Rectangle<int> label)
+{
+    screen.click (editor.getPosition() + popupRow (label, 0));
+    screen.moveTo (editor.getPosition() + juce::Point<int> (editorWidth / 2, editorHeight - 120));
+}
+
+void reportHostCall (const HostCall& call, const juce::String& menu)
+{
+    check (call.menuWasOpen, "the " + menu + " is open when the host calls");
+    check (call.lateMs >= 0.0 && call.lateMs < hostAnswerLimitMs,
+           "the host is answered while the " + menu + " is open (" + juce::String (call.lateMs, 1) + " ms late)");
+}
+
+// While the preset menu and the response menu are open the host is answered;
+// the pick arrives once the menu closes. Needs the preset `presetName` saved
+// before, with the gain the host reads now.
+void checkMenusKeepTheHostAnswering (ScreenDriver& screen, juce::Rectangle<int> editor, juce::AudioPluginInstance& plugin,
+                                     const juce::File& outDir, const juce::String& presetName)
+{
+    auto* gain = parameterNamed (plugin, "ampGain");
+    check (gain != nullptr, "the host finds ampGain");
+    if (gain == nullptr)
+        return;
+
+    // The preset menu lists the saved preset alone; picking it brings its gain back.
+    const auto savedGain = gain->getValue();
+    gain->setValueNotifyingHost (0.05f);
+    runFor (300);
+    float answered = -1.0f;
+    const auto presetCall = callWhileTheMenuIsOpen (screen, editor, presetMenuArea, 1, [&] { answered = gain->getValue(); },
+                                                    outDir.getChildFile ("vst3-preset-menu-open.png"));
+    reportHostCall (presetCall, "preset menu");
+    check (std::abs (answered - 0.05f) < 0.01f, "the host reads the gain it set while the preset menu is open: " + juce::String (answered));
+    pickFirstItem (screen, editor, presetMenuArea);
+    const bool back = waitUntil (5000, [&] { return std::abs (gain->getValue() - savedGain) < 0.01f; });
+    check (back, "picking " + presetName + " from the preset menu brings its gain back: " + juce::String (gain->getValue())
+                     + ", saved " + juce::String (savedGain));
+
+    // Two responses in the documents folder, where the load browser opens; the
+    // second is loaded through it.
+    const auto documents = presetFolder().getParentDirectory().getParentDirectory().getParentDirectory();
+    const auto bytes = WavTestFiles::wav ({}, WavTestFiles::pcm16 ({ 16384, 8192, -4096, 0 }));
+    for (const char* name : { "hall.wav", "room.wav" })
+        documents.getChildFile (name).replaceWithData (bytes.data(), bytes.size());
+    const auto hall = documents.getChildFile ("hall.wav").getFullPathName();
+    const auto room = documents.getChildFile ("room.wav").getFullPathName();
+    const auto before = screen.grab (editor);
+    loadResponse (screen, editor, "room.wav", outDir);
+    const bool loaded = waitUntil (5000, [&] { return stateNames (plugin, room); });
+    check (loaded, "the load browser loads room.wav");
+    const auto named = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, irMenuArea); });
+    check (differs (before, named, irMenuArea), "the response menu names the loaded response");
+
+    const auto irCall = callWhileTheMenuIsOpen (screen, editor, irMenuArea, 2, [&] { answered = gain->getValue(); },
+                                                outDir.getChildFile ("vst3-response-menu-open.png"));
+    reportHostCall (irCall, "response menu");
+    pickFirstItem (screen, editor, irMenuArea);
+    const bool picked = waitUntil (5000, [&] { return stateNames (plugin, hall) && ! stateNames (plugin, room); });
+    check (picked, "picking hall.wav from the response menu reaches the host's state");
+    save (screen.grab (editor), outDir.getChildFile ("vst3-response-picked.png"));
+}
+
+// What a host hears from the plug-in: values and gesture edges, with the thread
+// each came on. The plug-in may call from a thread of its own, hence the lock.
+class HostEar : public juce::AudioProcessorListener
+{
+public:
+    enum class What { begin, value, end };
+    struct Heard
+    {
+        What what;
+        int index;
+        std::thread::id thread;
+    };
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { add (What::value, index); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add (What::begin, index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add (What::end, index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::vector<Heard> take()
+    {
+        const std::scoped_lock lock (mutex);
+        return std::exchange (heard, {});
+    }
+    std::vector<Heard> peek()
+    {
+        const std::scoped_lock lock (mutex);
+        return heard;
+    }
+
+private:
+    void add (What what, int index)
+    {
+        const std::scoped_lock lock (mutex);
+        heard.push_back ({ what, index, std::this_thread::get_id() });
+    }
+
+    std::mutex mutex;
+    std::vector<Heard> heard;
+};
+
+int parameterIndex (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64) == name)
+            return p->getParameterIndex();
+    return -1;
+}
+
+// An opening told the host exactly one thing: the mixing value, on this thread.
+void checkOpeningHeard (const std::vector<HostEar::Heard>& heard, int micRatio, const juce::String& opening)
+{
+    const auto here = std::this_thread::get_id();
+    const bool once = heard.size() == 1 && heard[0].what == HostEar::What::value && heard[0].index == micRatio;
+    check (once && heard[0].thread == here,
+           opening + " tells the host one value, micRatio, on the thread that opened it (heard "
+               + juce::String ((int) heard.size()) + " notifications"
+               + (heard.empty() ? juce::String() : juce::String (", the first from ") + (heard[0].thread == here ? "this" : "another") + " thread")
+               + ")");
+}
+
+// A knob dragged on the screen reaches the host as begin, values, end, and nothing else.
+void checkDragIsOneGesture (ScreenDriver& screen, juce::Rectangle<int> window, const juce::Image& reference,
+                            juce::AudioProcessor& plugin, HostEar& ear)
+{
+    const auto editor = juce::Rectangle<int> (editorWidth, editorHeight) + window.getPosition()
+                      + locateEditor (screen.grab (window), reference);
+    const int master = parameterIndex (plugin, "ampMaster");
+    ear.take();
+    screen.drag (editor.getPosition() + masterKnobCentre, editor.getPosition() + masterKnobCentre + juce::Point<int> (0, 60));
+    waitUntil (5000, [&] { const auto h = ear.peek(); return ! h.empty() && h.back().what == HostEar::What::end; });
+    runFor (300);
+    const auto heard = ear.take();
+
+    int values = 0;
+    bool onlyTheKnob = true;
+    for (const auto& h : heard)
+    {
+        onlyTheKnob = onlyTheKnob && h.index == master;
+        values += h.what == HostEar::What::value ? 1 : 0;
+    }
+    const bool gesture = heard.size() >= 3 && heard.front().what == HostEar::What::begin
+                      && heard.back().what == HostEar::What::end && values == (int) heard.size() - 2;
+    check (onlyTheKnob && gesture,
+           "dragging the master knob reaches the host as begin, " + juce::String (values) + " values, end ("
+               + juce::String ((int) heard.size()) + " notifications)");
+}
+
+// Opens the window as the host did, waits for it, and tells what the host heard.
+void checkReopenings (ScreenDriver& screen, juce::AudioPluginInstance& plugin, HostEar& ear, int times)
+{
+    const int micRatio = parameterIndex (plugin, "micRatio");
+    for (int i = 1; i <= times; ++i)
+    {
+        ear.take();
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+            if (editor == nullptr)
+                return check (false, "the host gets the editor again");
+            editor->setName ("Saffrel VST3 reopened");
+            editor->setTopLeftPosition (60, 60);
+            editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+            editor->setVisible (true);
+            waitForWindow (screen, editor->getName(), 5000);
+            runFor (300);
+        }
+        runFor (300);
+        checkOpeningHeard (ear.take(), micRatio, "reopening the window (" + juce::String (i) + " of " + juce::String (times) + ")");
+    }
 }
 
 void checkStandalone (ScreenDriver& screen, const juce::String& program, const juce::Image& reference, const juce::File& outDir)
@@ -180,7 +529,10 @@ void checkStandalone (ScreenDriver& screen, const juce::String& program, const j
     const auto window = waitForWindow (screen, "Corvanta Saffrel", 15000);
     check (! window.isEmpty(), "the Standalone program shows a window named Corvanta Saffrel");
     if (! window.isEmpty())
-        useTheWindow (screen, window, reference, outDir, "standalone", nullptr);
+    {
+        const auto editor = useTheWindow (screen, window, reference, outDir, "standalone", nullptr);
+        saveTheFirstPreset (screen, editor, outDir, "standalone", "first");
+    }
     child.kill();
 }
 
@@ -198,8 +550,14 @@ void checkVst3 (ScreenDriver& screen, const juce::String& bundle, const juce::Im
     check (plugin != nullptr, "the VST3 loads: " + error);
     if (plugin == nullptr)
         return;
+    HostEar ear;
+    plugin->addListener (&ear);
     check (plugin->hasEditor(), "the plug-in has an editor");
     plugin->prepareToPlay (48000.0, 512);
+    const int micRatio = parameterIndex (*plugin, "micRatio");
+    // JUCE's host builds a window of the plug-in to answer hasEditor and drops it.
+    const auto heardForHasEditor = ear.take();
+    std::cout << "note: the host's hasEditor made the plug-in tell it " << heardForHasEditor.size() << " notifications" << std::endl;
 
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
@@ -215,24 +573,44 @@ void checkVst3 (ScreenDriver& screen, const juce::String& bundle, const juce::Im
 
         const auto window = waitForWindow (screen, editor->getName(), 5000);
         check (! window.isEmpty(), "the host's window is on the screen");
+        runFor (500);
+        checkOpeningHeard (ear.take(), micRatio, "opening the window");
         if (! window.isEmpty())
-            useTheWindow (screen, window, reference, outDir, "vst3", [&] (const juce::String& name)
+        {
+            const auto onScreen = useTheWindow (screen, window, reference, outDir, "vst3", [&] (const juce::String& name)
             {
                 for (auto* p : plugin->getParameters())
                     if (p->getName (64) == name)
                         return p->getValue();
                 return -1.0f;
             });
+            checkDragIsOneGesture (screen, window, reference, *plugin, ear);
+            saveTheFirstPreset (screen, onScreen, outDir, "vst3", "first");
+            checkMenusKeepTheHostAnswering (screen, onScreen, *plugin, outDir, "first.csp");
+        }
         // Deleting the editor first lets the plug-in take its view out of the
         // host's window while both windows still exist.
     }
     runFor (200);
+    checkReopenings (screen, *plugin, ear, 5);
+    plugin->removeListener (&ear);
     plugin->releaseResources();
 }
 }
 
 int main (int argc, char* argv[])
 {
+    // A fresh, empty home folder for the checked program (the Standalone inherits it).
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("saffrel-screen-home-" + juce::Uuid().toString());
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    struct RemoveAtExit
+    {
+        juce::File folder;
+        ~RemoveAtExit() { folder.deleteRecursively(); }
+    } removeHome { home };
+
     juce::ScopedJuceInitialiser_GUI juceInit;
     if (argc < 5)
     {

@@ -134,3 +134,19 @@ void ScreenDriver::drag (juce::Point<int> from, juce::Point<int> to)
         moveTo (from + (to - from) * i / steps);
     button (false);
 }
+
+void ScreenDriver::type (const juce::String& text)
+{
+    for (const auto character : text)
+    {
+        const char name[] { (char) character, 0 };
+        const auto symbol = character == '.' ? XStringToKeysym ("period") : XStringToKeysym (name);
+        const auto code = XKeysymToKeycode (display, symbol);
+        if (code == 0)
+            continue;
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        flush();
+        pause (30);
+    }
+}

@@ -26,6 +26,8 @@ public:
     void click (juce::Point<int> at);
     void drag (juce::Point<int> from, juce::Point<int> to);
     void moveTo (juce::Point<int> at);
+    // Key presses for lower-case letters, digits and dots, one after the other.
+    void type (const juce::String& text);
 
 private:
     void button (bool down);

@@ -1,8 +1,10 @@
 // The headless host: creates the processor as a plug-in host would, streams
 // audio through it and reads back its parameters and state.
 
+#include "dsp/common/RegularFile.h"
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
+#include "processor/PresetFiles.h"
 #include "tools/host/HostCommandLine.h"
 #include "tools/host/PluckSynth.h"
 
@@ -86,7 +88,7 @@ std::optional<InputAudio> readInput (const std::string& path, std::string& error
 bool writeFile (const std::string& path, const void* data, size_t size)
 {
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-    return file.replaceWithData (data, size);
+    return RegularFile::mayBeReplaced (file) && file.replaceWithData (data, size);
 }
 
 // The settings that render and snapshot share, in order: state, program,
@@ -97,8 +99,8 @@ std::optional<std::string> configure (CorvantaSaffrelAudioProcessor& processor, 
     {
         juce::MemoryBlock state;
         const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (options.stateIn));
-        if (! file.existsAsFile() || ! file.loadFileAsData (state))
-            return std::string ("state file not found: " + options.stateIn);
+        if (! RegularFile::readAll (file, PresetFiles::maxFileBytes, state))
+            return std::string ("state file not readable: " + options.stateIn);
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
 
