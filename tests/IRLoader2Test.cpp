@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -277,11 +278,16 @@ TEST (IRLoader2, ResamplesEachChannelToTheTruncatedHostRate)
     const auto left = uniformNoise<float> (3000, 7, 0.8f), right = uniformNoise<float> (3000, 8, 0.8f);
     const TempWav file (floatWav (interleave ({ left, right }), 2, 48000));
 
+    // The converted taps, scaled by 48000 / toRate so that the longer (or shorter)
+    // response keeps its level.
     auto resampled = [] (const std::vector<float>& x, int toRate) {
         const auto in = toDouble (x);
         IrResampler r (in.data(), (int) in.size(), 48000, toRate);
         const auto* y = r.process();
-        return std::vector<double> (y, y + r.getOutputLength());
+        std::vector<double> out (y, y + r.getOutputLength());
+        for (auto& v : out)
+            v *= 48000.0 / toRate;
+        return out;
     };
 
     // 48000 -> 44100 keeps floor(3000 x 44100 / 48000) = 2756 taps, filtered first;
@@ -300,6 +306,67 @@ TEST (IRLoader2, ResamplesEachChannelToTheTruncatedHostRate)
     }
 }
 
+// The same continuous response, sampled at any rate, passes a sine with the same
+// gain: resampled to each session rate, a file plays a sine as loud as its own
+// taps do at the file's rate. (Unscaled, a 48000 Hz file played 0.7 dB quieter
+// at 44100 Hz and 6 or 12 dB louder at 96000 or 192000 Hz.)
+TEST (IRLoader2, ResampledResponsePlaysAtTheFilesLevelAtEverySessionRate)
+{
+    constexpr int fileLength = 1500; // kept whole at every rate: at most 6531 taps
+    constexpr int onset = 8;         // samples before the peak, as in recorded responses
+    constexpr double tauSeconds = 0.001;
+    constexpr double durationSeconds = 0.25;
+
+    for (const int fileRate : { 48000, 44100 })
+    {
+        // A pulse and a decaying 700 Hz ring, so that the level differs between
+        // the test frequencies.
+        std::vector<float> x ((std::size_t) fileLength);
+        for (int i = onset; i < fileLength; ++i)
+        {
+            const double t = (i - onset) / (double) fileRate;
+            x[(std::size_t) i] = (float) ((i == onset ? 0.5 : 0.0) + 0.4 * std::exp (-t / tauSeconds) * std::cos (2.0 * std::numbers::pi * 700.0 * t));
+        }
+        const TempWav file (floatWav (x, 1, (std::uint32_t) fileRate));
+
+        for (const double frequency : { 200.0, 1000.0, 3000.0 })
+        {
+            // The gain of the file's own taps at its rate, windowed around the
+            // peak at the onset as the loader does there, times the engine's 0.2.
+            constexpr int n = fileLength, p = onset;
+            std::complex<double> h;
+            for (int j = 0; j < n; ++j)
+            {
+                const double w = 0.54 - 0.46 * std::cos (2.0 * std::numbers::pi * (j + n - 2 * p - 1) / (2.0 * (n - p - 1)));
+                h += (double) x[(std::size_t) j] * w * std::polar (1.0, -2.0 * std::numbers::pi * frequency * j / fileRate);
+            }
+            const double expectedGain = 0.2 * std::abs (h);
+
+            for (const double sessionRate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+            {
+                SCOPED_TRACE (testing::Message() << fileRate << " Hz file, " << sessionRate << " Hz session, " << frequency << " Hz");
+                auto loader = makeLoader ((float) sessionRate);
+                load (*loader, file.getPath(), true);
+                loader->adoptStagedIr();
+
+                const int length = (int) (durationSeconds * sessionRate);
+                std::vector<float> sine ((std::size_t) length);
+                for (int k = 0; k < length; ++k)
+                    sine[(std::size_t) k] = (float) std::sin (2.0 * std::numbers::pi * frequency * k / sessionRate);
+                loader->processMono (sine.data(), length);
+
+                // The amplitude over the second half, long after the response has settled.
+                double sumOfSquares = 0.0;
+                for (int k = length / 2; k < length; ++k)
+                    sumOfSquares += (double) sine[(std::size_t) k] * sine[(std::size_t) k];
+                const double gain = std::sqrt (2.0 * sumOfSquares / (length - length / 2));
+
+                EXPECT_NEAR (20.0 * std::log10 (gain / expectedGain), 0.0, 0.5);
+            }
+        }
+    }
+}
+
 TEST (IRLoader2, LongFilesGiveTheTapsThatTheWholeFileGives)
 {
     // Far longer than any cut: the loader decodes only the leading frames, which
@@ -312,7 +379,10 @@ TEST (IRLoader2, LongFilesGiveTheTapsThatTheWholeFileGives)
         const auto in = toDouble (x);
         IrResampler r (in.data(), (int) in.size(), 48000, toRate);
         const auto* y = r.process();
-        return std::vector<double> (y, y + r.getOutputLength());
+        std::vector<double> out (y, y + r.getOutputLength());
+        for (auto& v : out)
+            v *= 48000.0 / toRate;
+        return out;
     };
 
     for (const float hostRate : { 8000.0f, 22050.0f, 44100.0f, 47999.0f, 48000.0f, 67999.0f, 88200.0f, 96000.0f, 192000.0f })

@@ -6,10 +6,11 @@ compares the output files byte for byte.
 
 The table covers the six amplifier models at 44100 and 96000 Hz, each with the
 built-in cabinets and again with a user impulse response, plus the twice-rate
-path, the three bus layouts, the limiter, odd block sizes and a tempo-free
-tremolo. A pair that differs is rendered again (up to three times) before it
-counts, because FFTW's timed planning can change the last bits of a render from
-one run to the next. Exits with 1 when any render differs or fails."""
+path, the three bus layouts, the limiter, odd block sizes, a tempo-free tremolo
+and the 44100 Hz user response with "autoResample" on. A pair that differs is
+rendered again (up to three times) before it counts, because FFTW's timed
+planning can change the last bits of a render from one run to the next. Exits
+with 1 when any render differs or fails."""
 
 import argparse
 import math
@@ -81,6 +82,8 @@ def settings_table():
         table.append((f"block-97-{rate}", rate, ["--block", "97", "--set", "fxDepth=0.8", "--set", "fxSpeed=0.6"]))
         table.append((f"block-4096-{rate}", rate, ["--block", "4096", "--set", "gateOn=1", "--set", "gateThr=0.3"]))
         table.append((f"ampOff-stereoIn-{rate}", rate, ["--set", "ampOn=0", "--set", "inChannel=1", "--ir", "@IR@"]))
+        table.append((f"autoResample-userIr-{rate}", rate,
+                      ["--set", "cabOn1=0", "--set", "cabOn2=0", "--set", "autoResample=1", "--ir", "@IR@"]))
     return table
 
 

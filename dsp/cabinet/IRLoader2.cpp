@@ -130,7 +130,12 @@ void IRLoader2::loadImpulseResponse()
             IrResampler resampler (source, frames, fileRate, hostRate, maxLength, fileChannels);
             const auto* converted = resampler.process();
             n = std::min (resampler.getOutputLength(), maxLength);
-            std::copy_n (converted, n, destination);
+
+            // The interpolated response holds hostRate / fileRate times as many
+            // taps, each as large as before: scaling by the inverse keeps its
+            // level the same at every host rate (and equal rates exact).
+            const double gain = (double) fileRate / (double) hostRate;
+            std::transform (converted, converted + n, destination, [gain] (double x) { return x * gain; });
         }
         else
         {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace
@@ -24,12 +25,11 @@ void offer (CorvantaSaffrelAudioProcessor& processor, const void* data, size_t s
 {
     const auto& file = presetFile();
     {
-        juce::FileOutputStream out (file);
-        if (! out.openedOk())
+        // Not the framework's stream, which waits for the disk each time it closes.
+        std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+        out.write (static_cast<const char*> (data), (std::streamsize) size);
+        if (! out.good())
             std::abort();
-        out.setPosition (0);
-        out.truncate();
-        out.write (data, size);
     }
     const auto path = file.getFullPathName();
     processor.isLegacyPresetFileDifferent (path);
@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     initialiseJuceOnce();
+    sharedProcessor (0);
     presetFile();
     std::atexit ([] { presetFile().deleteFile(); });
     return 0;
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
 
-    CorvantaSaffrelAudioProcessor processor;
+    RestoredProcessor taken;
+    auto& processor = taken.get();
     offer (processor, data, size);
 
     std::vector<std::uint8_t> older (LegacyPresetRecord::sizeInBytes, 0);
