@@ -31,6 +31,14 @@ bool forEachWindow (Display* display, Window window, const std::function<bool (W
         XFree (children);
     return found;
 }
+
+// A window can go between listing it and asking about it (a starting program
+// makes and drops windows of its own); Xlib's default handler would end the
+// check for that. Such a query just fails.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
 }
 
 ScreenDriver::ScreenDriver()
@@ -59,6 +67,8 @@ juce::Rectangle<int> ScreenDriver::screenBounds() const
 juce::Rectangle<int> ScreenDriver::findWindow (const juce::String& name) const
 {
     juce::Rectangle<int> result;
+    XSync (display, False);
+    const auto previousHandler = XSetErrorHandler (ignoreXError);
     forEachWindow (display, DefaultRootWindow (display), [&] (Window w)
     {
         // The title's bytes as they are: the framework stores it as UTF-8.
@@ -76,6 +86,8 @@ juce::Rectangle<int> ScreenDriver::findWindow (const juce::String& name) const
         result = { x, y, attributes.width, attributes.height };
         return true;
     });
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
     return result;
 }
 
