@@ -30,6 +30,33 @@ Run runHost (const juce::StringArray& args)
             lines.add (line);
     return { (int) child.getExitCode(), lines };
 }
+
+// The first channel of a WAV file the host wrote, or an empty buffer.
+juce::AudioBuffer<float> readFirstChannel (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+    return buffer;
+}
+
+// The generated phrase rendered in the 1x1 layout with further arguments, as
+// read back from `out`; empty when the host fails.
+juce::AudioBuffer<float> renderPluckMono (const juce::File& out, const juce::StringArray& furtherArgs)
+{
+    juce::StringArray args { "render", "pluck", out.getFullPathName(), "--layout", "1x1" };
+    args.addArray (furtherArgs);
+    const auto run = runHost (args);
+    if (run.exitCode != 0)
+    {
+        ADD_FAILURE() << run.lines.joinIntoString ("\n");
+        return {};
+    }
+    return readFirstChannel (out);
+}
 }
 
 TEST (HeadlessHost, ParamsPrintsTheTable)
@@ -121,17 +148,8 @@ TEST (HeadlessHost, RenderWithAUserResponseLoadsItBeforePreparing)
     for (bool withIr : { false, true })
     {
         const auto out = dir.getChildFile (withIr ? "with.wav" : "without.wav");
-        juce::StringArray args { "render", "pluck", out.getFullPathName(), "--layout", "1x1" };
-        if (withIr)
-            args.addArray ({ "--ir", ir.getPath() });
-        const auto run = runHost (args);
-        ASSERT_EQ (run.exitCode, 0) << run.lines.joinIntoString ("\n");
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
-        ASSERT_NE (reader, nullptr);
-        juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
-        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+        const auto buffer = renderPluckMono (out, withIr ? juce::StringArray { "--ir", ir.getPath() } : juce::StringArray());
+        ASSERT_GT (buffer.getNumSamples(), 0);
         renders.add (buffer);
     }
 
@@ -160,16 +178,8 @@ TEST (HeadlessHost, OutOfRangeSetsRenderAsTheNearestValidValues)
     for (const auto* sets : { &valid, &outOfRange })
     {
         const auto out = folder.file (sets == &valid ? "valid.wav" : "outside.wav");
-        juce::StringArray args { "render", "pluck", out.getFullPathName(), "--layout", "1x1" };
-        args.addArray (*sets);
-        const auto run = runHost (args);
-        ASSERT_EQ (run.exitCode, 0) << run.lines.joinIntoString ("\n");
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
-        ASSERT_NE (reader, nullptr);
-        juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
-        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+        const auto buffer = renderPluckMono (out, *sets);
+        ASSERT_GT (buffer.getNumSamples(), 0);
         renders.add (buffer);
     }
 

@@ -105,6 +105,19 @@ namespace
         return std::all_of (v.begin(), v.end(), [] (double x) { return x == 0.0; });
     }
 
+    // A 48 kHz channel converted to `toRate` as a whole, scaled by 48000 / toRate
+    // so that the longer (or shorter) response keeps its level.
+    std::vector<double> resampledFrom48k (const std::vector<float>& x, int toRate)
+    {
+        const auto in = toDouble (x);
+        IrResampler r (in.data(), (int) in.size(), 48000, toRate);
+        const auto* y = r.process();
+        std::vector<double> out (y, y + r.getOutputLength());
+        for (auto& v : out)
+            v *= 48000.0 / toRate;
+        return out;
+    }
+
     // Impulses into both channels after adoption: the output is 0.2 times each
     // response, then silence.
     void expectImpulseResponses (IRLoader2& loader, std::vector<double> left, std::vector<double> right, int length)
@@ -278,18 +291,6 @@ TEST (IRLoader2, ResamplesEachChannelToTheTruncatedHostRate)
     const auto left = uniformNoise<float> (3000, 7, 0.8f), right = uniformNoise<float> (3000, 8, 0.8f);
     const TempWav file (floatWav (interleave ({ left, right }), 2, 48000));
 
-    // The converted taps, scaled by 48000 / toRate so that the longer (or shorter)
-    // response keeps its level.
-    auto resampled = [] (const std::vector<float>& x, int toRate) {
-        const auto in = toDouble (x);
-        IrResampler r (in.data(), (int) in.size(), 48000, toRate);
-        const auto* y = r.process();
-        std::vector<double> out (y, y + r.getOutputLength());
-        for (auto& v : out)
-            v *= 48000.0 / toRate;
-        return out;
-    };
-
     // 48000 -> 44100 keeps floor(3000 x 44100 / 48000) = 2756 taps, filtered first;
     // 48000 -> 96000 keeps 6000, interpolated first.
     for (const auto& [hostRate, s, taps] : { std::tuple { 44100.7f, 44100, 2756 }, std::tuple { 96000.0f, 96000, 6000 } })
@@ -298,7 +299,7 @@ TEST (IRLoader2, ResamplesEachChannelToTheTruncatedHostRate)
         auto loader = makeLoader (hostRate);
         load (*loader, file.getPath(), true);
 
-        const auto l = resampled (left, s), r = resampled (right, s);
+        const auto l = resampledFrom48k (left, s), r = resampledFrom48k (right, s);
         ASSERT_EQ ((int) l.size(), taps);
         expectStaged (*loader, expectedResponse (l, r, loader->getMaxLength()));
         EXPECT_NE (staged (*loader, 0)[(std::size_t) taps - 1], 0.0);
@@ -375,23 +376,13 @@ TEST (IRLoader2, LongFilesGiveTheTapsThatTheWholeFileGives)
     const auto left = uniformNoise<float> (frames, 21, 0.8f), right = uniformNoise<float> (frames, 22, 0.8f);
     const TempWav file (floatWav (interleave ({ left, right }), 2, 48000));
 
-    auto wholeChannelResampled = [] (const std::vector<float>& x, int toRate) {
-        const auto in = toDouble (x);
-        IrResampler r (in.data(), (int) in.size(), 48000, toRate);
-        const auto* y = r.process();
-        std::vector<double> out (y, y + r.getOutputLength());
-        for (auto& v : out)
-            v *= 48000.0 / toRate;
-        return out;
-    };
-
     for (const float hostRate : { 8000.0f, 22050.0f, 44100.0f, 47999.0f, 48000.0f, 67999.0f, 88200.0f, 96000.0f, 192000.0f })
     {
         SCOPED_TRACE (hostRate);
         auto loader = makeLoader (hostRate);
         load (*loader, file.getPath(), true);
         const auto s = (int) hostRate;
-        expectStaged (*loader, expectedResponse (wholeChannelResampled (left, s), wholeChannelResampled (right, s), loader->getMaxLength()));
+        expectStaged (*loader, expectedResponse (resampledFrom48k (left, s), resampledFrom48k (right, s), loader->getMaxLength()));
 
         load (*loader, file.getPath(), false);
         expectStaged (*loader, expectedResponse (toDouble (left), toDouble (right), loader->getMaxLength()));
