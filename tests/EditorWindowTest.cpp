@@ -138,6 +138,19 @@ protected:
     void setParameter (int index, float value) { processor->setParameter (index, value); }
     float parameter (int index) { return processor->getParameter (index); }
 
+    // Presets "A.csp" and "B.csp" in the preset folder, differing in their gain;
+    // "B.csp" is the current preset.
+    void saveTwoPresets (float gainOfA, float gainOfB)
+    {
+        processor->ensurePresetFolder();
+        const auto folder = CorvantaSaffrelAudioProcessor::getPresetFolder();
+        setParameter (ParamIndex::ampGain, gainOfA);
+        ASSERT_TRUE (processor->savePresetFile (folder.getChildFile ("A.csp")));
+        setParameter (ParamIndex::ampGain, gainOfB);
+        ASSERT_TRUE (processor->savePresetFile (folder.getChildFile ("B.csp")));
+        processor->setPresetName ("B.csp");
+    }
+
     patchtest::ScopedTempHome home;
     std::unique_ptr<CorvantaSaffrelAudioProcessor> processor = std::make_unique<CorvantaSaffrelAudioProcessor>();
     HostLog log;
@@ -677,13 +690,7 @@ TEST_F (EditorWindow, TimerFollowsTheHostAndMarksThePresetModified)
 
 TEST_F (EditorWindow, PickingAPresetLoadsItAndClearsTheMark)
 {
-    processor->ensurePresetFolder();
-    const auto folder = CorvantaSaffrelAudioProcessor::getPresetFolder();
-    setParameter (ParamIndex::ampGain, 0.7f);
-    ASSERT_TRUE (processor->savePresetFile (folder.getChildFile ("A.csp")));
-    setParameter (ParamIndex::ampGain, 0.3f);
-    ASSERT_TRUE (processor->savePresetFile (folder.getChildFile ("B.csp")));
-    processor->setPresetName ("B.csp");
+    ASSERT_NO_FATAL_FAILURE (saveTwoPresets (0.7f, 0.3f));
     open();
 
     auto& menu = get<OrvaneSaffrelPresetMenu> ("presetMenu_");
@@ -707,7 +714,7 @@ TEST_F (EditorWindow, PickingAPresetLoadsItAndClearsTheMark)
 
     // A pick from the pop-up: a preset made by a newer version is applied and reported.
     setParameter (ParamIndex::ampGain, 0.9f);
-    const auto newer = folder.getChildFile ("C.csp");
+    const auto newer = CorvantaSaffrelAudioProcessor::getPresetFolder().getChildFile ("C.csp");
     ASSERT_TRUE (processor->savePresetFile (newer));
     ASSERT_TRUE (newer.replaceWithText (newer.loadFileAsString().replace ("presetVersion=\"2.0\"", "presetVersion=\"2.1\"")));
     setParameter (ParamIndex::ampGain, 0.2f);
@@ -875,13 +882,7 @@ TEST_F (EditorWindow, RunningPluginShowsALitPowerButton)
 TEST_F (EditorWindow, EveryEditIsOneGesturePerParameterAroundItsValues)
 {
     // Two presets to step between and pick.
-    processor->ensurePresetFolder();
-    const auto folder = CorvantaSaffrelAudioProcessor::getPresetFolder();
-    setParameter (ParamIndex::ampGain, 0.7f);
-    ASSERT_TRUE (processor->savePresetFile (folder.getChildFile ("A.csp")));
-    setParameter (ParamIndex::ampGain, 0.8f);
-    ASSERT_TRUE (processor->savePresetFile (folder.getChildFile ("B.csp")));
-    processor->setPresetName ("B.csp");
+    ASSERT_NO_FATAL_FAILURE (saveTwoPresets (0.7f, 0.8f));
     open();
     tick();
 

@@ -1,6 +1,7 @@
 #include "dsp/common/RegularFile.h"
 
 #include <cerrno>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
