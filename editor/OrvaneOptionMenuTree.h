@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/OrvaneMenuLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <set>
@@ -98,6 +100,7 @@ private:
     // While this label's pop-up is open.
     bool menuOpen = false;
     std::set<juce::File> listedFolders;
+    juce::SharedResourcePointer<OrvaneMenuLookAndFeel> menuLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneOptionMenuTree)
 };
