@@ -160,6 +160,7 @@ protected:
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setTopLeftPosition (windowTopLeft.x, windowTopLeft.y);
         editor->setVisible (true);
+        editor->addMouseListener (&pointerSeen, true);
         // With no window manager to give the focus back, a pop-up would take a
         // lost focus for a switch to another program and close itself.
         editor->setWantsKeyboardFocus (true);
@@ -195,11 +196,13 @@ protected:
 
     // Waits until the screen shows the window as the window draws itself, in
     // `area` (the window's coordinates); returns the share of agreeing pixels.
-    double waitForScreenToShow (juce::Rectangle<int> area, double wanted = 0.98)
+    double waitForScreenToShow (juce::Rectangle<int> area, double wanted = 0.98, const std::function<void()>& meanwhile = {})
     {
         double share = 0.0;
         runUntil ([&]
         {
+            if (meanwhile != nullptr)
+                meanwhile();
             const auto drawn = editor->createComponentSnapshot (area);
             share = sameShare (screen.grab (area + editor->getScreenPosition()), drawn);
             return share >= wanted;
@@ -208,19 +211,34 @@ protected:
     }
 
     // Moves the pointer to a spot of the window that answers nothing and waits
-    // until the window has seen it there: by then every event sent before it
-    // has been handled. The spot alternates, so that each move is news.
+    // until the window has handled that move: by then it has handled every
+    // event sent before it. Asking the framework where the pointer is would not
+    // do: it asks the server, which knows at once. The spot alternates, so that
+    // each move is news; while the move is not handled the pointer moves on
+    // between the two, as events that Xlib has read into its queue ahead of a
+    // round trip wait there for the next one on the connection.
     bool settle()
     {
-        const auto spot = onScreen (*editor, { 6, 56 + 4 * (settleCount++ % 2) });
-        screen.moveTo (spot);
-        const bool seen = runUntil ([&] {
-            return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == spot;
-        }, patienceMs);
+        const auto spotA = onScreen (*editor, { 6, 56 }), spotB = onScreen (*editor, { 6, 60 });
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) patienceMs;
+        bool seen = false;
+        for (int i = 0; ! seen && juce::Time::getMillisecondCounter() < end; ++i)
+        {
+            const auto spot = i % 2 == 0 ? spotA : spotB;
+            screen.moveTo (spot);
+            seen = runUntil ([&] { return pointerSeen.lastMove == spot; }, 300);
+        }
         // What those events posted (the pad's changes, a button's click) arrives next.
         runFor (100);
         return seen;
     }
+
+    // Where the window last saw the pointer move, from the events themselves.
+    struct PointerSeen : juce::MouseListener
+    {
+        juce::Point<int> lastMove;
+        void mouseMove (const juce::MouseEvent& e) override { lastMove = e.getScreenPosition(); }
+    };
 
     std::vector<float> parameters() const
     {
@@ -230,7 +248,7 @@ protected:
         return values;
     }
 
-    int settleCount = 0;
+    PointerSeen pointerSeen;
     static constexpr juce::Point<int> windowTopLeft { 40, 40 };
     static constexpr juce::Point<int> parkedPointer { 1010, 750 };
 
@@ -504,37 +522,45 @@ TEST_F (WindowOnScreen, WhatAClosedMenuCoveredIsPaintedAgain)
     const auto cabinetWas = cabinets.getSelectedId();
     ASSERT_GT (waitForScreenToShow (editor->getLocalBounds()), 0.98) << "the screen shows the window";
 
-    // The menu's button, the item clicked (from the top), and what the pick shows.
-    const struct { const char* menu; const char* button; int item; std::function<bool()> picked; } cases[] {
-        { "File, Save Preset on a fresh home folder", "fileButton_", 0, [&] { return saveBrowser.isShowing(); } },
-        { "a cabinet", "cabMenu1_", 2, [&] { return cabinets.getSelectedId() != cabinetWas; } },
+    // How the menu opens, the item taken (counted from the top; none: Escape), and what the pick shows.
+    const struct { const char* menu; std::function<void()> open; int item; std::function<bool()> picked; } cases[] {
+        { "File, Save Preset on a fresh home folder", [&] { click (get<juce::Button> ("fileButton_")); }, 1,
+          [&] { return saveBrowser.isShowing(); } },
+        { "a cabinet", [&] { cabinets.showPopup(); }, 3, [&] { return cabinets.getSelectedId() != cabinetWas; } },
+        // Nothing else in the window changes then.
+        { "the microphone menu dismissed with Escape", [&] { get<ComboBoxCustom> ("micMenu2_").showPopup(); }, -1,
+          [&] { return modalCount() == 0; } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.menu);
-        screen.click (centreOf (c.button));
+        c.open();
         ASSERT_TRUE (runUntil ([] { return openMenuWindow() != nullptr && openMenuWindow()->isShowing(); }, patienceMs));
         auto& menu = *openMenuWindow();
-        const auto open = grabMenu (screen, menu);
+        grabMenu (screen, menu);
         const auto covered = editor->getLocalArea (nullptr, menu.getScreenBounds()).getIntersection (editor->getLocalBounds());
         ASSERT_FALSE (covered.isEmpty());
-        ASSERT_GT (menu.getNumChildComponents(), c.item);
-        const auto item = menu.getChildComponent (c.item)->getScreenBounds().getCentre();
 
-        // A menu takes a release as a choice only from a quarter of a second
-        // after it opened; the press and release are handled together here.
-        runFor (400);
-        // The pointer stays where it clicked, as a user's may.
-        screen.click (item);
+        // Down to the item and Return, as the keyboard takes it: the menu window
+        // goes at once. (CTest's display has no shared-memory images, whose
+        // completion events would wake the loop after any paint of the window.) Right then the window asks the server where the pointer
+        // is, as the framework's own timers do (a menu's, the tooltip's): the
+        // round trip reads the server's expose event for the uncovered area into
+        // Xlib's queue, where the framework's loop, waiting on the connection,
+        // does not look until some other event arrives. The pointer stays away.
+        for (int i = 0; i < c.item; ++i)
+            menu.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu.keyPressed (juce::KeyPress (c.item < 0 ? juce::KeyPress::escapeKey : juce::KeyPress::returnKey));
+        juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+
         ASSERT_TRUE (runUntil (c.picked, patienceMs));
         const auto share = waitForScreenToShow (covered);
-        savePng (screen.grab (editor->getScreenBounds()), juce::String ("menu-closed-") + c.button);
+        savePng (screen.grab (editor->getScreenBounds()), juce::String ("menu-closed-") + juce::String (&c - cases));
         EXPECT_GT (share, 0.98) << "the screen still shows the closed menu over the window";
 
         if (auto* browser = dynamic_cast<OrvaneFileBrowser*> (&saveBrowser))
             browser->hide();
         clearModalStack();
-        screen.moveTo (parkedPointer);
     }
 }
 
