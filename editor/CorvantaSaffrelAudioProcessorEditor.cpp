@@ -401,6 +401,9 @@ void CorvantaSaffrelAudioProcessorEditor::setStartingState (Row row)
             menu.setCurrentFile (processor.getPresetName());
             menu.setFont (menuFont);
             menu.addListener (this);
+            // Every save of the window (the overwrite questions, the save
+            // browser) goes through the menu; the message box is made last.
+            menu.onSaveFailed = [this] { showMessage (presetNotSavedText); };
             break;
         }
         case Kind::irMenu:

@@ -101,7 +101,9 @@ public:
     // foreignProduct, newerPresetVersion or legacyPresetLoaded.
     PresetLoadResult loadPresetFile (const juce::String& path);
 
-    // Writes the current program's active channel as a preset file.
+    // Writes the current program's active channel as a preset file, making
+    // missing folders. False, with the old file left as it was, when the file
+    // cannot be written whole (SafeFileWriter).
     bool savePresetFile (const juce::File& file);
 
     // The older binary formats.

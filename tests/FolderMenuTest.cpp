@@ -586,26 +586,33 @@ TEST_F (PresetMenuFiles, CheckModifiedNeedsAProcessorAndAnExistingFile)
     EXPECT_EQ (menu.getText(), "a1");
 }
 
-TEST_F (PresetMenuFiles, FailedSaveStillMakesTheNameCurrent)
+TEST_F (PresetMenuFiles, FailedSaveLeavesTheNameAndTheMarkAndSaysSo)
 {
-    // No processor: nothing at all.
+    int reports = 0;
+    menu.onSaveFailed = [&reports] { ++reports; };
     menu.setCurrentFile ("A/a1.csp");
-    menu.saveFile (nullptr, "Other.csp");
-    EXPECT_EQ (menu.getCurrentItem(), "A/a1.csp");
+    menu.markModified();
+
+    // No processor: nothing at all.
+    EXPECT_FALSE (menu.saveFile (nullptr, "Other.csp"));
     EXPECT_FALSE (tree.file ("Other.csp").exists());
+    EXPECT_EQ (reports, 0);
 
-    // A folder that cannot be made: the name is current but marked, as no such file exists.
+    // A folder that cannot be made, and a folder of the preset's name (which
+    // stays a folder, even an empty one): reported, the label left as it was.
     tree.add ("Blocked", "a file where a folder should be");
-    menu.saveFile (&processor, "Blocked/x.csp");
-    EXPECT_EQ (menu.getCurrentItem(), "Blocked/x.csp");
-    EXPECT_EQ (menu.getText(), "x*");
-    EXPECT_TRUE (tree.file ("Blocked").existsAsFile());
-
-    // A folder of that name stays a folder, even an empty one.
     ASSERT_TRUE (tree.file ("Empty").createDirectory());
-    menu.saveFile (&processor, "Empty");
+    for (const auto* name : { "Blocked/x.csp", "Empty" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (menu.saveFile (&processor, name));
+        EXPECT_EQ (menu.getCurrentItem(), "A/a1.csp");
+        EXPECT_EQ (menu.getText(), "a1*");
+        EXPECT_TRUE (menu.isModified());
+    }
+    EXPECT_EQ (reports, 2);
+    EXPECT_TRUE (tree.file ("Blocked").existsAsFile());
     EXPECT_TRUE (tree.file ("Empty").isDirectory());
-    EXPECT_EQ (menu.getText(), "Empty*");
 }
 
 //==============================================================================

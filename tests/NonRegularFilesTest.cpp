@@ -5,6 +5,7 @@
 #include "processor/ParamIndex.h"
 #include "processor/PresetFiles.h"
 #include "tests/ChainHarness.h"
+#include "tests/HostProcess.h"
 #include "tests/PatchTestSupport.h"
 #include "tests/SpecialFiles.h"
 #include "tests/UniformNoise.h"
@@ -310,33 +311,6 @@ TEST (NonRegularFiles, SavesNeverReplaceWhatIsNoRegularFile)
         EXPECT_FLOAT_EQ (reader.getParameter (ParamIndex::gateAtt), 0.3f);
     }
 }
-
-namespace
-{
-struct HostRun
-{
-    bool finished = false;
-    juce::uint32 exitCode = 0;
-    juce::String output;
-};
-
-// The headless host, killed should it not finish in good time.
-HostRun runHost (const juce::StringArray& arguments)
-{
-    juce::StringArray command { SAFFREL_HOST_BINARY };
-    command.addArray (arguments);
-    juce::ChildProcess host;
-    HostRun run;
-    if (! host.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-    run.finished = host.waitForProcessToFinish (60000);
-    if (! run.finished)
-        host.kill();
-    run.output = host.readAllProcessOutput();
-    run.exitCode = host.getExitCode();
-    return run;
-}
-} // namespace
 
 TEST (NonRegularFiles, HostRefusesFifosAsPresetResponseAndStateFiles)
 {

@@ -2,6 +2,7 @@
 // audio through it and reads back its parameters and state.
 
 #include "dsp/common/RegularFile.h"
+#include "dsp/common/SafeFileWriter.h"
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "processor/PresetFiles.h"
@@ -88,7 +89,7 @@ std::optional<InputAudio> readInput (const std::string& path, std::string& error
 bool writeFile (const std::string& path, const void* data, size_t size)
 {
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-    return RegularFile::mayBeReplaced (file) && file.replaceWithData (data, size);
+    return SafeFileWriter::replaceWithData (file, data, size);
 }
 
 // The settings that render and snapshot share, in order: state, program,
