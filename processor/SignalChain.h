@@ -78,7 +78,6 @@ public:
     int getRampLength() const noexcept { return inputRamp.length; }
     float getMeterDecay() const noexcept { return meterDecay; }
     float getTempoBpm() const noexcept { return tempoBpm; }
-    double getSampleRate() const noexcept { return sampleRate; }
     bool isSampleRateUsable() const noexcept { return sampleRateUsable; }
     const juce::String& getLoadedIrPath() const noexcept { return loadedIrPath; }
     bool isUserIrActive() const noexcept { return userIrActive.load(); }
