@@ -10,9 +10,9 @@
 #include <atomic>
 
 // Convolves the signal with the user's impulse response: a WAV file, optionally
-// resampled to the host rate (a file at that rate is used as it is), cut to 4096 taps (below 68000 Hz) or 8192, and
-// shaped by a Hamming window centred on its peak. The output is 0.2 times the
-// convolution, with no dry signal.
+// resampled to the host rate (a file at that rate is used as it is), cut to
+// 4096 taps (below 68000 Hz) or 8192, and shaped by a Hamming window centred on
+// its peak. The output is 0.2 times the convolution, with no dry signal.
 //
 // Loading (parametersChanged) runs on the message thread and stages the new
 // response; the audio thread adopts it at the start of its next block and clears
