@@ -184,6 +184,12 @@ juce::String CorvantaSaffrelAudioProcessor::getIrPath() const
     return programs.getIrPath();
 }
 
+bool CorvantaSaffrelAudioProcessor::isUsableIrFile (const juce::String& path) const
+{
+    const std::scoped_lock lock (lifecycleMutex);
+    return chain.getIrLoader().acceptsFile (path, parameters.live (ParamIndex::autoResample) > 0.0f);
+}
+
 void CorvantaSaffrelAudioProcessor::setPresetName (const juce::String& name)
 {
     const std::scoped_lock lock (lifecycleMutex);

@@ -124,6 +124,9 @@ public:
     // Accessors of the current program's active channel.
     void setIrPath (const juce::String& path);
     juce::String getIrPath() const;
+    // Whether the response loader, at the prepared rate and with the live
+    // "autoResample" switch, would take the file.
+    bool isUsableIrFile (const juce::String& path) const;
     void setPresetName (const juce::String& name);
     juce::String getPresetName() const;
     juce::String getChannelIrPath (int channel) const;

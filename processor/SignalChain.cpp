@@ -1,6 +1,7 @@
 #include "processor/SignalChain.h"
 
 #include "dsp/common/IntegerConversion.h"
+#include "dsp/common/SampleBounds.h"
 #include "dsp/filters/SampleRateBands.h"
 
 #include <algorithm>
@@ -10,16 +11,14 @@ namespace
 {
 constexpr float meterFloor = 2.0e-8f;
 
-// A host sample that is not finite, or so far beyond full scale (+120 dBFS)
-// that it can only be garbage, enters the chain as 0, and so does one that the
-// input gain would take there: every later stage has memory (gate,
-// oversamplers, models, reverb lines, convolver histories, limiter), which such
-// a sample would poison or fill with noise for seconds. NaN fails the test too.
-constexpr float largestInputSampleFullScale = 1.0e6f;
-
+// A host sample that is not finite, or so far beyond full scale that it can
+// only be garbage, enters the chain as 0, and so does one that the input gain
+// would take there: every later stage has memory (gate, oversamplers, models,
+// reverb lines, convolver histories, limiter), which such a sample would poison
+// or fill with noise for seconds.
 inline float usableOrZero (float x) noexcept
 {
-    return std::abs (x) <= largestInputSampleFullScale ? x : 0.0f;
+    return isUsableSample (x) ? x : 0.0f;
 }
 }
 
@@ -29,8 +28,13 @@ SignalChain::SignalChain (ParameterState& parameterState)
 }
 
 //==============================================================================
-void SignalChain::prepare (double rate, int maxBlock, float hostTempoBpm, const juce::String& irPath)
+void SignalChain::prepare (double hostRate, int maxBlock, float hostTempoBpm, const juce::String& irPath)
 {
+    // No filter, ramp or meter can be set up for such a rate: the modules are set
+    // up at the default rate instead, and the chain stays silent until the next
+    // preparation at a usable rate.
+    sampleRateUsable = isUsableSampleRate (hostRate);
+    const double rate = sampleRateUsable ? hostRate : defaultSampleRateHz;
     sampleRate = rate;
 
     const int rampLength = glideLengthSamples (rate);
@@ -224,6 +228,15 @@ void SignalChain::setHostTempo (float bpm)
 
 void SignalChain::process (float* left, float* right, int numSamples, bool stereoInput, bool stereoOutput)
 {
+    if (! sampleRateUsable)
+    {
+        std::fill_n (left, numSamples, 0.0f);
+        if (right != nullptr)
+            std::fill_n (right, numSamples, 0.0f);
+        decayMeter (numSamples);
+        return;
+    }
+
     for (int start = 0; start < numSamples; start += scratchInputSize)
     {
         Segment segment { left + start, right != nullptr ? right + start : nullptr,
@@ -242,6 +255,10 @@ void SignalChain::processSegment (Segment& s)
     runCabinetAndUserIr (s);
     applyOutputGainAndClip (s);
     runLimiter (s);
+
+    zeroSamplesThatAreNotFinite (s.left, s.numSamples);
+    if (s.stereoOutput)
+        zeroSamplesThatAreNotFinite (s.right, s.numSamples);
 }
 
 void SignalChain::decayMeter (int numSamples) noexcept

@@ -362,7 +362,7 @@ TEST_F (BrowserTest, LoadsAValidResponseWhateverTheCaseOfItsName)
     EXPECT_EQ (processor.getIrPath(), again.getFullPathName());
 }
 
-TEST_F (BrowserTest, RefusesLongPathsAndUnreadableFiles)
+TEST_F (BrowserTest, RefusesLongPathsAndFilesTheLoaderRefuses)
 {
     const auto base = home.home().getChildFile ("long");
     const auto longest = fileWithPathLength (base, 259);
@@ -384,12 +384,20 @@ TEST_F (BrowserTest, RefusesLongPathsAndUnreadableFiles)
     click (button (irAlert, "OK"));
     EXPECT_TRUE (irBrowser.isCurrentlyModal (true));
 
-    chooseIr (broken);
-    click (button (irBrowser, "OK"));
-    EXPECT_TRUE (irAlert.isVisible());
-    EXPECT_EQ (irAlert.getMessage(), "Unrecognised *.wav format. Please use another file.");
-    EXPECT_TRUE (irBrowser.isVisible());
-    click (button (irAlert, "OK"));
+    // A well-formed file whose samples the loader refuses (64 of 1e38) gets the same answer.
+    const auto huge = documentsFolder().getChildFile ("huge.wav");
+    const auto hugeBytes = WavTestFiles::floatWav (std::vector<float> (64, 1.0e38f), 1, 44100);
+    ASSERT_TRUE (huge.replaceWithData (hugeBytes.data(), hugeBytes.size()));
+    for (const auto& refused : { broken, huge })
+    {
+        chooseIr (refused);
+        click (button (irBrowser, "OK"));
+        EXPECT_TRUE (irAlert.isVisible());
+        EXPECT_EQ (irAlert.getMessage(), "Unrecognised *.wav format. Please use another file.");
+        EXPECT_TRUE (irBrowser.isVisible());
+        EXPECT_EQ (processor.getIrPath(), "");
+        click (button (irAlert, "OK"));
+    }
 
     writeValidWav (longest);
     chooseIr (longest);

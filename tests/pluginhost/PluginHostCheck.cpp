@@ -5,8 +5,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -96,6 +99,56 @@ void checkParameters (juce::AudioPluginInstance& plugin)
                    "value of " + name + ": " + juce::String (p->getValue()));
         }
         check (found, "parameter " + name);
+    }
+}
+
+// Twenty blocks of a sine into both channels; the output of both, one after the other.
+std::vector<float> renderSine (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, 0.3f * std::sin (0.05f * (float) (block * 512 + i)));
+        plugin.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            out.insert (out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + 512);
+    }
+    return out;
+}
+
+// A rate that no filter can run at, passed through the format's own layer: the
+// output stays finite and silent, and the next valid preparation sounds as always.
+void checkUnusableRates (juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+{
+    // A preparation carries something of the one before into the spring's lines:
+    // the reference is prepared at the rate that an unusable one stands for first.
+    auto reference = create (format, description);
+    if (reference == nullptr)
+        return;
+    reference->prepareToPlay (44100.0, 512);
+    reference->prepareToPlay (48000.0, 512);
+    const auto expected = renderSine (*reference);
+    reference->releaseResources();
+    check (std::any_of (expected.begin(), expected.end(), [] (float x) { return x != 0.0f; }), "audible output at 48000 Hz");
+
+    for (double rate : { 0.0, std::numeric_limits<double>::quiet_NaN(), -48000.0, std::numeric_limits<double>::infinity() })
+    {
+        const auto name = "at the rate " + juce::String (rate);
+        auto plugin = create (format, description);
+        if (plugin == nullptr)
+            return;
+        plugin->prepareToPlay (rate, 512);
+        const auto out = renderSine (*plugin);
+        check (std::all_of (out.begin(), out.end(), [] (float x) { return x == 0.0f; }), "silence " + name);
+        plugin->releaseResources();
+
+        plugin->prepareToPlay (48000.0, 512);
+        check (renderSine (*plugin) == expected, "48000 Hz after preparing " + name + " sounds as always");
+        plugin->releaseResources();
     }
 }
 
@@ -191,6 +244,7 @@ int main (int argc, char* argv[])
         checkLayoutsAndAudio (*plugin, kind == "lv2");
     }
     checkStateRoundTrip (*format, description, kind != "lv2");
+    checkUnusableRates (*format, description);
 
     std::cout << (failures == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed") << std::endl;
     return failures == 0 ? 0 : 1;
