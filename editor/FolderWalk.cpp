@@ -56,7 +56,7 @@ FolderWalk::Listing FolderWalk::list (const juce::File& folder, const juce::Stri
         const auto name = entry.getFile().getFileName();
         if (entry.isDirectory())
             listing.folders.add (name);
-        else if (name.matchesWildcard (wildcard, true))
+        else if (wildcard.isNotEmpty() && name.matchesWildcard (wildcard, true))
             listing.files.add (name);
         if (++entriesRead >= maxEntries)
             break;

@@ -27,7 +27,8 @@ public:
 
     // The sub-folders and the files matching `wildcard` (ignoring case, as on
     // Windows) directly in `folder`, each sorted by name, as far as the entries
-    // last; nothing once they have run out.
+    // last; nothing once they have run out. An empty wildcard takes no files
+    // (every entry still counts).
     Listing list (const juce::File& folder, const juce::String& wildcard);
 
     // Enters `subFolder`, listed in the folder entered last. False, staying

@@ -5,15 +5,15 @@
 namespace
 {
 // The folders below the one the walk entered last, entered as a build enters them.
-int countFoldersBelow (FolderWalk& walk, const juce::File& folder, const juce::String& wildcard)
+int countFoldersBelow (FolderWalk& walk, const juce::File& folder)
 {
     int count = 0;
-    for (const auto& name : walk.list (folder, wildcard).folders)
+    for (const auto& name : walk.list (folder, {}).folders)
     {
         const auto subFolder = folder.getChildFile (name);
         if (! walk.enter (subFolder))
             continue;
-        count += 1 + countFoldersBelow (walk, subFolder, wildcard);
+        count += 1 + countFoldersBelow (walk, subFolder);
         walk.leave();
     }
     return count;
@@ -77,7 +77,7 @@ int OrvaneOptionMenuTree::countFolders (const juce::File& folder) const
     // A walk of its own with the same bounds takes the same turns as the
     // build's; hidden folders count, as they are listed too.
     FolderWalk counting (folder);
-    return countFoldersBelow (counting, folder, wildcard);
+    return countFoldersBelow (counting, folder);
 }
 
 int OrvaneOptionMenuTree::buildFolderMenu (const juce::String& folder, bool rebuildAll, bool& found)
