@@ -272,6 +272,25 @@ TEST (IRLoader2, FilesOfMoreThanTwoChannelsGiveTheirFirstTwo)
     expectStaged (*loader, expectedResponse (toDouble (a), toDouble (b), 4096));
 }
 
+TEST (IRLoader2, ExtensibleFilesGiveTheTapsOfThePlainTags)
+{
+    const auto x = uniformNoise<float> (6000, 22, 0.9f);
+    for (const auto& pair : plainAndExtensiblePairs (x, 48000))
+        for (const bool autoResample : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << pair.name << (autoResample ? ", resampled" : ", as is"));
+            const TempWav plainFile (pair.plain), extensibleFile (pair.extensible);
+            auto plain = makeLoader (44100.0f), extensible = makeLoader (44100.0f);
+            load (*plain, plainFile.getPath(), autoResample);
+            load (*extensible, extensibleFile.getPath(), autoResample);
+
+            EXPECT_EQ (extensible->getNumChannels(), plain->getNumChannels());
+            EXPECT_FALSE (allZero (staged (*extensible, 0)));
+            EXPECT_TRUE (staged (*extensible, 0) == staged (*plain, 0));
+            EXPECT_TRUE (staged (*extensible, 1) == staged (*plain, 1));
+        }
+}
+
 TEST (IRLoader2, WithoutResamplingOrWithoutAFileRateTheSamplesAreUsedAsTheyAre)
 {
     const auto x = uniformNoise<float> (3000, 6, 0.8f);
