@@ -559,12 +559,6 @@ void CorvantaSaffrelAudioProcessorEditor::comboBoxChanged (ComboBoxCustom* box)
         return;
 
     const auto value = menuValue (*box);
-    if (row == Row::inChannelMenu)
-    {
-        // The one control whose changes the host is not told of.
-        processor.setParameter (P::inChannel, value);
-        return;
-    }
     if (row == Row::micMenu1 || row == Row::micMenu2)
     {
         const bool left = row == Row::micMenu1;

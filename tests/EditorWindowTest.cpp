@@ -472,13 +472,23 @@ TEST_F (EditorWindow, TogglesWriteOneOrZeroAndTellTheHost)
     EXPECT_FALSE (get<juce::Component> ("cabMicMonoSliderBG_").isVisible());
 }
 
-TEST_F (EditorWindow, MenusSendIndexOverCountAndOnlyTheInputMenuStaysQuiet)
+TEST_F (EditorWindow, MenusSendIndexOverCountAndTellTheHost)
 {
     open();
     log.clear();
-    get<ComboBoxCustom> ("inChannelMenu_").setSelectedItemIndex (2, juce::sendNotificationSync);
+    auto& inputs = get<ComboBoxCustom> ("inChannelMenu_");
+    inputs.setSelectedItemIndex (2, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (parameter (ParamIndex::inChannel), 2.0f / 3.0f);
-    EXPECT_TRUE (log.changes.empty());
+    ASSERT_EQ (log.changes.size(), 1u);
+    EXPECT_EQ (log.changes[0].first, (int) ParamIndex::inChannel);
+    EXPECT_FLOAT_EQ (log.changes[0].second, 2.0f / 3.0f) << "the host holds the pick";
+    auto* hostInChannel = processor->getParameters()[ParamIndex::inChannel];
+    EXPECT_EQ (hostInChannel->getCurrentValueAsText(), "Sum L + R");
+
+    // So the host's own "Input L" is a change, and the window follows it.
+    hostInChannel->setValue (0.0f);
+    tick();
+    EXPECT_EQ (inputs.getLabelText(), "Input L");
 
     get<ComboBoxCustom> ("micMenu1_").setSelectedItemIndex (2, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (parameter (ParamIndex::micType1), 0.6666667f);
@@ -927,6 +937,8 @@ TEST_F (EditorWindow, EveryEditIsOneGesturePerParameterAroundItsValues)
         { "switch click", [&] { click (get<juce::Button> ("gateOnSwitch_")); }, { ParamIndex::gateOn }, 1 },
         { "menu pick", [&] { get<ComboBoxCustom> ("cabMenu1_").setSelectedId (3, juce::sendNotificationAsync); },
           { ParamIndex::cabType1 }, 1 },
+        { "input channel menu pick", [&] { get<ComboBoxCustom> ("inChannelMenu_").setSelectedId (3, juce::sendNotificationAsync); },
+          { ParamIndex::inChannel }, 1 },
         { "arrow key on a menu", [&] { get<ComboBoxCustom> ("micMenu1_").keyPressed (juce::KeyPress (juce::KeyPress::downKey)); },
           { ParamIndex::micType1 }, 1 },
         { "stepper", [&] { click (get<juce::Button> ("micMenuInc2_")); }, { ParamIndex::micType2 }, 1 },
