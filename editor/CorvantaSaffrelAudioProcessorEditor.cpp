@@ -848,7 +848,9 @@ void CorvantaSaffrelAudioProcessorEditor::timerCallback()
     // Clears a flag that was raised; a flag raised after the exchange waits for the next tick.
     const auto take = [] (std::atomic<bool>& flag) { return flag.exchange (false); };
 
-    if (changes.parameterChanged.load())
+    // Taken before the refresh: a change landing while it runs raises the flag
+    // again and is shown by the next tick.
+    if (take (changes.parameterChanged))
     {
         for (auto row : { Row::inChannelMenu, Row::inputKnob, Row::gateOnSwitch, Row::gateThrKnob, Row::gateAttKnob, Row::gateDecKnob })
             refresh (row);
@@ -911,7 +913,6 @@ void CorvantaSaffrelAudioProcessorEditor::timerCallback()
         }
 
         children[(size_t) Row::cabContainer]->setVisible (processor.cabSectionVisible.load());
-        changes.parameterChanged.store (false);
     }
 
     if (presetRefreshActive)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <latch>
 #include <map>
 #include <numeric>
 #include <thread>
@@ -641,6 +642,80 @@ TEST_F (EditorWindow, ResponsePathsAreCountedInCharacters)
         }
         alert.hide();
     }
+}
+
+TEST_F (EditorWindow, AHostChangeLandingDuringTheRefreshIsShownByTheNextTick)
+{
+    // Calls `during` from inside the refresh, where it shows or hides a panel.
+    struct InsideTheRefresh : juce::ComponentListener
+    {
+        std::function<void()> during;
+        void componentVisibilityChanged (juce::Component&) override
+        {
+            if (during != nullptr)
+                during();
+        }
+    } hook;
+
+    open();
+    for (int i = 0; i < 4; ++i)
+        tick();
+    // The input level is the second control the refresh reads. The host's
+    // change lands after that read, while the refresh switches the mono panel
+    // (half way) or the cabinet section (at its end).
+    auto* hostInput = processor->getParameters()[ParamIndex::inputVol];
+    auto& knob = get<juce::Slider> ("inputKnob_");
+    auto& monoPanel = get<juce::Component> ("cabMicMonoSliderBG_");
+    auto& cabSection = get<juce::Component> ("cabContainer_");
+    monoPanel.addComponentListener (&hook);
+    cabSection.addComponentListener (&hook);
+
+    constexpr int iterations = 200;
+    int missed = 0;
+    for (int i = 0; i < iterations; ++i)
+    {
+        setParameter (ParamIndex::inputVol, 0.2f);
+        tick();
+        if (i % 2 == 0)
+            setParameter (ParamIndex::cabIrType, parameter (ParamIndex::cabIrType) > 0.0f ? 0.0f : 1.0f);
+        else
+            processor->cabSectionVisible.store (! cabSection.isVisible());
+        processor->getChangeFlags().parameterChanged.store (true);
+
+        const float fromTheHost = 0.5f + 0.001f * (float) i;
+        std::latch bothThere (2);
+        std::atomic<bool> released { false }, written { false };
+        std::thread host ([&]
+        {
+            bothThere.count_down();
+            while (! released.load())
+            {
+            }
+            hostInput->setValue (fromTheHost);
+            written = true;
+        });
+        // The refresh stands still until the host's thread has made its change.
+        hook.during = [&]
+        {
+            released = true;
+            while (! written.load())
+            {
+            }
+        };
+        bothThere.arrive_and_wait();
+        tick();
+        hook.during = nullptr;
+        const bool writtenDuringTheRefresh = written.load();
+        released = true;
+        host.join();
+        ASSERT_TRUE (writtenDuringTheRefresh) << "the refresh switched no panel";
+
+        tick();
+        missed += std::abs (knob.getValue() - fromTheHost) < 1.0e-5 ? 0 : 1;
+    }
+    monoPanel.removeComponentListener (&hook);
+    cabSection.removeComponentListener (&hook);
+    EXPECT_EQ (missed, 0) << "of " << iterations << " host changes, these were not shown by the next tick";
 }
 
 TEST_F (EditorWindow, TimerFollowsTheHostAndMarksThePresetModified)
