@@ -715,10 +715,13 @@ void CorvantaSaffrelAudioProcessorEditor::loadPickedPreset()
 void CorvantaSaffrelAudioProcessorEditor::tryIrPath (const juce::String& path)
 {
     // Characters, not bytes.
-    if (path.length() > maxIrPathLength)
-        return showMessage (irPathTooLongText);
-    if (! get<OrvaneSaffrelIrBrowser> (Row::irBrowser).isValidWavFile (path))
-        return showMessage (irUnrecognisedText);
+    const auto tooLong = path.length() > maxIrPathLength;
+    if (tooLong || ! get<OrvaneSaffrelIrBrowser> (Row::irBrowser).isValidWavFile (path))
+    {
+        // The previous response goes on playing: the footer names it, not the refused file.
+        get<OrvaneIrMenu> (Row::irMenu).nameResponse (processor.getIrPath());
+        return showMessage (tooLong ? irPathTooLongText : irUnrecognisedText);
+    }
 
     processor.setIrPath (path);
     skipIrMenuRefresh = true;

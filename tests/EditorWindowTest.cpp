@@ -644,6 +644,55 @@ TEST_F (EditorWindow, ResponsePathsAreCountedInCharacters)
     }
 }
 
+TEST_F (EditorWindow, AfterARefusedResponseTheFooterNamesTheOneThatPlays)
+{
+    open();
+    // A folder of a good file, one the WAV check refuses, another good one (item ids 1, 2, 3).
+    const auto folder = home.home().getChildFile ("irs");
+    irtest::writeValidWav (folder.getChildFile ("a.wav"));
+    ASSERT_TRUE (folder.getChildFile ("b.wav").replaceWithText ("not a wave file"));
+    irtest::writeValidWav (folder.getChildFile ("c.wav"));
+    const auto pathOf = [&] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
+
+    auto& menu = get<OrvaneIrMenu> ("irMenu_");
+    auto& alert = get<OrvaneAlertComponent> ("alert_");
+    const auto textColour = [&] { return menu.findColour (juce::Label::textColourId).getARGB(); };
+    const auto refusedThenOk = [&] (const std::function<void()>& act)
+    {
+        act();
+        ASSERT_TRUE (alert.isVisible());
+        EXPECT_EQ (alert.getMessage(), Editor::irUnrecognisedText);
+        click (button (alert, "OK"));
+        EXPECT_FALSE (alert.isVisible());
+    };
+
+    processor->setIrPath (pathOf ("a.wav"));
+    menu.setCurrentIrFile (pathOf ("a.wav"));
+    refusedThenOk ([&] { click (get<juce::Button> ("irIncButton_")); });
+    EXPECT_EQ (processor->getIrPath(), pathOf ("a.wav"));
+    EXPECT_EQ (menu.getText(), "a") << "the refused b is not what plays";
+    EXPECT_EQ (textColour(), OrvaneIrMenu::textColourArgb);
+
+    // The next step goes on past the refused file.
+    click (get<juce::Button> ("irIncButton_"));
+    EXPECT_EQ (processor->getIrPath(), pathOf ("c.wav"));
+    EXPECT_EQ (menu.getText(), "c");
+
+    // A refused pick from the pop-up, while the playing file has gone missing: named in grey.
+    ASSERT_TRUE (folder.getChildFile ("c.wav").moveFileTo (folder.getChildFile ("c.bak")));
+    refusedThenOk ([&] { menu.rebuildMenu(); menu.handlePick (2); });
+    EXPECT_EQ (processor->getIrPath(), pathOf ("c.wav"));
+    EXPECT_EQ (menu.getText(), "c");
+    EXPECT_EQ (textColour(), OrvaneIrMenu::missingTextColourArgb);
+
+    // Nothing plays: the footer says so.
+    processor->setIrPath ({});
+    menu.setCurrentIrFile (pathOf ("a.wav"));
+    refusedThenOk ([&] { click (get<juce::Button> ("irIncButton_")); });
+    EXPECT_TRUE (processor->getIrPath().isEmpty());
+    EXPECT_EQ (menu.getText(), OrvaneIrMenu::placeholderText);
+}
+
 TEST_F (EditorWindow, AHostChangeLandingDuringTheRefreshIsShownByTheNextTick)
 {
     // Calls `during` from inside the refresh, where it shows or hides a panel.
