@@ -27,7 +27,8 @@ public:
 private:
     void showName (const juce::String& path, bool found);
 
-    // Set by nameResponse during a pick; the pick's own text would hide it.
+    // What nameResponse last named; handlePick names it again when a listener
+    // named it during the pick, whose own text would hide it.
     bool namedDuringPick = false;
     juce::String namedPath;
 
