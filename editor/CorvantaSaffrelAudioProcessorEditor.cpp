@@ -562,12 +562,6 @@ void CorvantaSaffrelAudioProcessorEditor::comboBoxChanged (ComboBoxCustom* box)
         return;
 
     const auto value = menuValue (*box);
-    if (row == Row::inChannelMenu)
-    {
-        // The one control whose changes the host is not told of.
-        processor.setParameter (P::inChannel, value);
-        return;
-    }
     if (row == Row::micMenu1 || row == Row::micMenu2)
     {
         const bool left = row == Row::micMenu1;
@@ -724,10 +718,13 @@ void CorvantaSaffrelAudioProcessorEditor::loadPickedPreset()
 void CorvantaSaffrelAudioProcessorEditor::tryIrPath (const juce::String& path)
 {
     // Characters, not bytes.
-    if (path.length() > maxIrPathLength)
-        return showMessage (irPathTooLongText);
-    if (! get<OrvaneSaffrelIrBrowser> (Row::irBrowser).isValidWavFile (path))
-        return showMessage (irUnrecognisedText);
+    const auto tooLong = path.length() > maxIrPathLength;
+    if (tooLong || ! get<OrvaneSaffrelIrBrowser> (Row::irBrowser).isValidWavFile (path))
+    {
+        // The previous response goes on playing: the footer names it, not the refused file.
+        get<OrvaneIrMenu> (Row::irMenu).nameResponse (processor.getIrPath());
+        return showMessage (tooLong ? irPathTooLongText : irUnrecognisedText);
+    }
 
     processor.setIrPath (path);
     skipIrMenuRefresh = true;
@@ -857,7 +854,9 @@ void CorvantaSaffrelAudioProcessorEditor::timerCallback()
     // Clears a flag that was raised; a flag raised after the exchange waits for the next tick.
     const auto take = [] (std::atomic<bool>& flag) { return flag.exchange (false); };
 
-    if (changes.parameterChanged.load())
+    // Taken before the refresh: a change landing while it runs raises the flag
+    // again and is shown by the next tick.
+    if (take (changes.parameterChanged))
     {
         for (auto row : { Row::inChannelMenu, Row::inputKnob, Row::gateOnSwitch, Row::gateThrKnob, Row::gateAttKnob, Row::gateDecKnob })
             refresh (row);
@@ -920,7 +919,6 @@ void CorvantaSaffrelAudioProcessorEditor::timerCallback()
         }
 
         children[(size_t) Row::cabContainer]->setVisible (processor.cabSectionVisible.load());
-        changes.parameterChanged.store (false);
     }
 
     if (presetRefreshActive)

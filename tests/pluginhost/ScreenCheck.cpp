@@ -6,7 +6,8 @@
 // Preset As...", and writes screenshots of each step. In the VST3 host it also
 // listens as the host does: opening the window tells it one value, the mixing
 // slider's, on the thread that opens it; a knob dragged on the screen reaches it
-// as one gesture (begin, values, end); and the host is answered while the preset
+// as one gesture (begin, values, end), and so does a pick from the input channel
+// menu, whose value the host then shows; and the host is answered while the preset
 // and response menus are open. The checked program runs with HOME set to a fresh
 // temporary folder.
 //
@@ -43,6 +44,9 @@ const juce::Rectangle<int> fileButtonArea { 140, 6, 27, 18 };
 const juce::Rectangle<int> presetMenuArea { 172, 5, 138, 20 };
 const juce::Rectangle<int> irMenuArea { 185, 474, 290, 21 };
 const juce::Point<int> irLoadButtonCentre { 151, 485 };
+// The input channel menu in the header; its pop-up rows are as high as the box.
+const juce::Rectangle<int> inputMenuArea { 2, 8, 54, 15 };
+constexpr int inputMenuRowPx = 15;
 // The browsers (both laid out alike): the list, the file-name box, and SAVE or LOAD.
 const juce::Rectangle<int> browserListArea { 70, 137, 510, 226 };
 const juce::Point<int> browserNameBoxCentre { 350, 385 };
@@ -499,6 +503,57 @@ void checkDragIsOneGesture (ScreenDriver& screen, juce::Rectangle<int> window, c
                + juce::String ((int) heard.size()) + " notifications)");
 }
 
+// Picking "Sum L+R" from the input channel menu on the screen reaches the host
+// as one gesture with its value; the host then setting "Input L" is shown.
+void checkInputMenuPickIsOneGesture (ScreenDriver& screen, juce::Rectangle<int> window, const juce::Image& reference,
+                                     juce::AudioProcessor& plugin, HostEar& ear, const juce::File& outDir)
+{
+    const auto editor = juce::Rectangle<int> (editorWidth, editorHeight) + window.getPosition()
+                      + locateEditor (screen.grab (window), reference);
+    const int index = parameterIndex (plugin, "inChannel");
+    auto* inChannel = index >= 0 ? plugin.getParameters()[index] : nullptr;
+    check (inChannel != nullptr, "the host finds inChannel");
+    if (inChannel == nullptr)
+        return;
+    check (inChannel->getCurrentValueAsText() == "Input L", "the host starts at Input L: " + inChannel->getCurrentValueAsText());
+
+    const auto at = editor.getPosition();
+    const auto before = screen.grab (editor);
+    const auto rows = juce::Rectangle<int> (inputMenuArea.getX(), inputMenuArea.getBottom() + popupBorderPx,
+                                            inputMenuArea.getWidth(), 4 * inputMenuRowPx);
+    ear.take();
+    screen.click (at + inputMenuArea.getCentre());
+    const auto opened = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, rows); });
+    save (screen.grab (screen.screenBounds()), outDir.getChildFile ("vst3-input-menu-open.png"));
+    check (differs (before, opened, rows), "clicking the input channel menu opens its pop-up below it");
+
+    // The third row: "Sum L+R".
+    screen.click (at + juce::Point<int> (inputMenuArea.getCentreX(),
+                                         inputMenuArea.getBottom() + popupBorderPx + 2 * inputMenuRowPx + inputMenuRowPx / 2));
+    screen.moveTo (at + juce::Point<int> (editorWidth / 2, editorHeight - 120));
+    waitUntil (5000, [&] { const auto h = ear.peek(); return ! h.empty() && h.back().what == HostEar::What::end; });
+    runFor (300);
+    const auto heard = ear.take();
+    const bool gesture = heard.size() == 3 && heard[0].what == HostEar::What::begin && heard[1].what == HostEar::What::value
+                      && heard[2].what == HostEar::What::end
+                      && std::all_of (heard.begin(), heard.end(), [index] (const auto& h) { return h.index == index; });
+    check (gesture, "picking Sum L+R reaches the host as begin, one inChannel value, end ("
+                        + juce::String ((int) heard.size()) + " notifications)");
+    check (inChannel->getCurrentValueAsText() == "Sum L + R" && std::abs (inChannel->getValue() - 2.0f / 3.0f) < 1.0e-4f,
+           "the host's inChannel shows the pick: " + inChannel->getCurrentValueAsText() + " (" + juce::String (inChannel->getValue()) + ")");
+    const auto picked = grabWhen (screen, editor, [&] (const juce::Image& shot) {
+        return differs (before, shot, inputMenuArea) && ! differs (before, shot, rows);
+    });
+    save (picked, outDir.getChildFile ("vst3-input-menu-picked.png"));
+    check (differs (before, picked, inputMenuArea), "the input channel menu names the pick");
+
+    // Now that the host knows of the pick, its own "Input L" is a change too.
+    inChannel->setValue (0.0f);
+    const auto back = grabWhen (screen, editor, [&] (const juce::Image& shot) { return ! differs (before, shot, inputMenuArea); });
+    save (back, outDir.getChildFile ("vst3-input-menu-host-set.png"));
+    check (! differs (before, back, inputMenuArea), "the host setting Input L shows Input L in the window again");
+}
+
 // Opens the window as the host did, waits for it, and tells what the host heard.
 void checkReopenings (ScreenDriver& screen, juce::AudioPluginInstance& plugin, HostEar& ear, int times)
 {
@@ -585,6 +640,7 @@ void checkVst3 (ScreenDriver& screen, const juce::String& bundle, const juce::Im
                 return -1.0f;
             });
             checkDragIsOneGesture (screen, window, reference, *plugin, ear);
+            checkInputMenuPickIsOneGesture (screen, window, reference, *plugin, ear, outDir);
             saveTheFirstPreset (screen, onScreen, outDir, "vst3", "first");
             checkMenusKeepTheHostAnswering (screen, onScreen, *plugin, outDir, "first.csp");
         }
