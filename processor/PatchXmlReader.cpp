@@ -1,5 +1,6 @@
 #include "processor/PatchXmlReader.h"
 
+#include "dsp/common/SelectorStep.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "processor/LoadedValue.h"
 #include "processor/PatchXmlFormat.h"
@@ -233,7 +234,7 @@ bool PatchXmlReader::differs (CorvantaSaffrelAudioProcessor& processor, const ju
             const float number = readNumber (text);
             // As loading would store it: held to the positions, the default when not finite.
             const float written = std::isfinite (number) ? std::clamp (number, 0.0f, steps) : info.defaultValue * steps;
-            return std::abs (std::ceil (current * steps) - std::ceil (written)) > stepTolerance;
+            return std::abs (SelectorStep::ceilOf (current, info.steps) - std::ceil (written)) > stepTolerance;
         }
 
         case ParamValueKind::number:
