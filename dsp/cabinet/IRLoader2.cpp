@@ -83,6 +83,7 @@ void IRLoader2::processMono (float* samples, int numSamples)
 
 void IRLoader2::loadImpulseResponse()
 {
+    responseFromFile = false;
     auto* stagedLeft = engine.getStagedIr (0);
     auto* stagedRight = engine.getStagedIr (1);
     std::fill_n (stagedLeft, ZeroLatencyConvolver::maxIrLengthTaps, 0.0);
@@ -173,4 +174,5 @@ void IRLoader2::loadImpulseResponse()
     engine.silenceStagedIrIfNotFinite();
     numChannels.store (stereo ? 2 : 1);
     engine.stageSegments();
+    responseFromFile = true;
 }

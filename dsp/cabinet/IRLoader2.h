@@ -57,6 +57,8 @@ public:
     // Fills the staged response from the file (inside the engine's staging):
     // all zero with one channel when the path is empty or the file is refused.
     void loadImpulseResponse();
+    // Whether the last load took its response from the file at the path.
+    bool tookResponseFromFile() const noexcept { return responseFromFile; }
 
     // The staged response of channel 0 or 1 (maxIrLengthTaps taps), for inspection
     // on the message thread.
@@ -71,4 +73,5 @@ private:
     ZeroLatencyConvolver engine;
     WavReader reader;
     std::atomic<int> numChannels { 1 };
+    bool responseFromFile = false;
 };
