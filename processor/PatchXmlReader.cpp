@@ -232,8 +232,8 @@ bool PatchXmlReader::differs (CorvantaSaffrelAudioProcessor& processor, const ju
         {
             const float steps = static_cast<float> (info.steps);
             const float number = readNumber (text);
-            // As loading would store it: held to the positions, the default when not finite.
-            const float written = std::isfinite (number) ? std::clamp (number, 0.0f, steps) : info.defaultValue * steps;
+            // As loading would store it: held to the positions, the default when not a number.
+            const float written = std::isnan (number) ? info.defaultValue * steps : std::clamp (number, 0.0f, steps);
             return std::abs (SelectorStep::ceilOf (current, info.steps) - std::ceil (written)) > stepTolerance;
         }
 
