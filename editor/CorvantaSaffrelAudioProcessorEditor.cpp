@@ -1,5 +1,6 @@
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 
+#include "dsp/common/SelectorStep.h"
 #include "editor/DialogImages.h"
 #include "editor/Orvane2StateButton.h"
 #include "editor/Orvane2StateKickButton.h"
@@ -160,7 +161,17 @@ constexpr PadGeometry padGeometry[4][2][2] {
 
 int menuIndexFor (float value, int itemCount)
 {
-    return (int) std::ceil (value * (float) (itemCount - 1));
+    return (int) SelectorStep::ceilOf (value, itemCount - 1);
+}
+
+// A selector's switch stands at the position the processor plays, not at the
+// slider's nearest one.
+float switchValue (int parameter, float value)
+{
+    if (! isParameterIndex (parameter))
+        return value;
+    const auto& info = parameterInfos[(size_t) parameter];
+    return info.kind == ParamValueKind::stepped ? SelectorStep::ceilOf (value, info.steps) / (float) info.steps : value;
 }
 
 float menuValue (const ComboBoxCustom& menu)
@@ -340,7 +351,7 @@ void CorvantaSaffrelAudioProcessorEditor::setStartingState (Row row)
         case Kind::verticalSwitch:
         {
             auto& slider = static_cast<juce::Slider&> (*component);
-            slider.setValue (value, juce::dontSendNotification);
+            slider.setValue (switchValue (child.parameter, value), juce::dontSendNotification);
             if (child.doubleClickValue >= 0.0)
                 slider.setDoubleClickReturnValue (true, child.doubleClickValue);
             if (row == Row::fxSpeedKnob)
@@ -833,7 +844,7 @@ void CorvantaSaffrelAudioProcessorEditor::refresh (Row row)
     }
     else
     {
-        static_cast<juce::Slider&> (*component).setValue (value, juce::dontSendNotification);
+        static_cast<juce::Slider&> (*component).setValue (switchValue (child.parameter, value), juce::dontSendNotification);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/common/IntegerConversion.h"
 #include "dsp/common/SampleBounds.h"
+#include "dsp/common/SelectorStep.h"
 #include "dsp/filters/SampleRateBands.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ void SignalChain::syncModulesFromParameters (const juce::String& irPath)
     amps.setTwiceRate (p.previous (hiq) > 0.0f);
 
     const AmpModelId target = p.live (ampOn) > 0.0f
-        ? AmpModelId { truncateToInt16 (std::ceil (2.0f * p.live (ampType))), truncateToInt16 (std::ceil (p.live (ampChannel))) }
+        ? AmpModelId { truncateToInt16 (SelectorStep::ceilOf (p.live (ampType), 2)), truncateToInt16 (std::ceil (p.live (ampChannel))) }
         : AmpModelId::none();
     amps.startWith (target, liveAmpSettings());
     p.applyPrevious (ampOn, ampMaster);
@@ -277,7 +278,7 @@ void SignalChain::applyInputMode (Segment& s)
 {
     const int n = s.numSamples;
     s.stereoPath = false;
-    switch (truncateToInt16 (std::ceil (3.0f * parameters.live (ParamIndex::inChannel))))
+    switch (truncateToInt16 (SelectorStep::ceilOf (parameters.live (ParamIndex::inChannel), 3)))
     {
         case 1:
             if (s.stereoInput) std::copy (s.right, s.right + n, s.left);
@@ -415,7 +416,7 @@ void SignalChain::runAmplifier (Segment& s)
 
     // The target follows the switches; a selector beyond its range keeps its value.
     amps.followSwitches (parameters.live (ParamIndex::ampOn) > 0.0f,
-                         truncateToInt16 (std::ceil (2.0f * parameters.live (ParamIndex::ampType))),
+                         truncateToInt16 (SelectorStep::ceilOf (parameters.live (ParamIndex::ampType), 2)),
                          truncateToInt16 (std::ceil (parameters.live (ParamIndex::ampChannel))));
 
     if (amps.process (s.left, s.right, s.numSamples, s.stereoPath, s.stereoOutput, liveAmpSettings()))

@@ -6,10 +6,12 @@
 #include "editor/OrvaneMicSlider.h"
 #include "editor/OrvaneSaffrelOverwriteComponent.h"
 #include "editor/OrvaneSaffrelPresetMenu.h"
+#include "editor/OrvaneVerticalSwitch.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "resources/MicImageSet.h"
 #include "tests/DialogTestSupport.h"
 #include "tests/IrTestFiles.h"
+#include "tests/Lv2ScalePoints.h"
 #include "tests/PatchTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -499,6 +501,58 @@ TEST_F (EditorWindow, MenusSendIndexOverCountAndTellTheHost)
     get<ComboBoxCustom> ("cabMenu2_").setSelectedItemIndex (4, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (parameter (ParamIndex::cabType2), 1.0f);
     EXPECT_EQ (log.countFor (ParamIndex::cabType2), 1);
+}
+
+// The six-digit values of the LV2 bundle's scale points: each label's item is
+// shown by the window as it opens and after the host sets the value.
+TEST_F (EditorWindow, ScalePointsOfTheLv2BundleShowTheirItems)
+{
+    const auto ttl = lv2test::dspTtl();
+    if (! ttl.existsAsFile())
+        GTEST_SKIP() << "no LV2 bundle at " << ttl.getFullPathName();
+    const auto points = lv2test::readScalePoints (ttl);
+
+    const struct { const char* key; int parameter; const char* control; } controls[] {
+        { "inChannel", ParamIndex::inChannel, "inChannelMenu_" }, { "ampType", ParamIndex::ampType, "ampTypeSwitch_" },
+        { "cabType1", ParamIndex::cabType1, "cabMenu1_" },         { "cabType2", ParamIndex::cabType2, "cabMenu2_" },
+        { "micType1", ParamIndex::micType1, "micMenu1_" },         { "micType2", ParamIndex::micType2, "micMenu2_" },
+    };
+    const auto shown = [this] (const char* control)
+    {
+        if (auto* menu = dynamic_cast<ComboBoxCustom*> (findChild (*editor, control)))
+            return menu->getSelectedItemIndex();
+        return get<OrvaneVerticalSwitch> (control).getCurrentFrame();
+    };
+
+    for (const auto& c : controls)
+    {
+        ASSERT_EQ (points.count (c.key), 1u) << c.key;
+        ASSERT_EQ (points.at (c.key).size(), lv2test::steppedItems().at (c.key).size()) << c.key;
+        for (const auto& p : points.at (c.key))
+        {
+            SCOPED_TRACE (std::string (c.key) + ": " + p.label + " = " + p.written);
+            const int position = lv2test::positionOf (c.key, p.label);
+
+            setParameter (c.parameter, p.value);
+            editor.reset (dynamic_cast<Editor*> (processor->createEditorIfNeeded()));
+            EXPECT_EQ (shown (c.control), position) << "as the window opens";
+            close();
+        }
+    }
+
+    open();
+    for (const auto& c : controls)
+        for (const auto& p : points.at (c.key))
+        {
+            SCOPED_TRACE (std::string (c.key) + ": " + p.label + " = " + p.written);
+            // From another item, so that the refresh has something to change.
+            const int position = lv2test::positionOf (c.key, p.label);
+            setParameter (c.parameter, position == 0 ? 1.0f : 0.0f);
+            tick();
+            setParameter (c.parameter, p.value);
+            tick();
+            EXPECT_EQ (shown (c.control), position) << "after the host set it";
+        }
 }
 
 TEST_F (EditorWindow, SteppersWrapAroundTheirMenus)

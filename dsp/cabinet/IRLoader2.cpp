@@ -126,6 +126,7 @@ bool IRLoader2::acceptsFile (const juce::String& file, bool withResampling) cons
 
 void IRLoader2::loadImpulseResponse()
 {
+    responseFromFile = false;
     auto* stagedLeft = engine.getStagedIr (0);
     auto* stagedRight = engine.getStagedIr (1);
     std::fill_n (stagedLeft, ZeroLatencyConvolver::maxIrLengthTaps, 0.0);
@@ -199,4 +200,5 @@ void IRLoader2::loadImpulseResponse()
 
     numChannels.store (stereo ? 2 : 1);
     engine.stageSegments();
+    responseFromFile = true;
 }

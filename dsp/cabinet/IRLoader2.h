@@ -59,6 +59,8 @@ public:
     // A file is refused when the reader refuses it, or when a sample of the
     // frames decoded for the kept taps is not finite or beyond +120 dBFS.
     void loadImpulseResponse();
+    // Whether the last load took its response from the file at the path.
+    bool tookResponseFromFile() const noexcept { return responseFromFile; }
 
     // Whether a load at the current rate, with or without resampling, would take
     // the file. Message thread; the staging is not touched.
@@ -82,4 +84,5 @@ private:
     ZeroLatencyConvolver engine;
     WavReader reader;
     std::atomic<int> numChannels { 1 };
+    bool responseFromFile = false;
 };
