@@ -61,6 +61,8 @@ constexpr int patienceMs = 120000;
 // busy machine's scheduling delays do not come near.
 constexpr int rescueAfterMs = 30000;
 constexpr double hostAnswerLimitMs = 5000.0;
+// Where the pointer rests between steps: on the cabinet, clear of every control.
+const juce::Point<int> restingPoint { editorWidth / 2, editorHeight - 120 };
 // The OK button of the browsers, drawn faded until their check enables it.
 const juce::Rectangle<int> browserOkArea { 367, 407, 108, 30 };
 
@@ -164,6 +166,28 @@ juce::Image grabWhen (ScreenDriver& screen, juce::Rectangle<int> area, const std
     return shot;
 }
 
+// The same once something has closed, with the pointer moving on over `rest`
+// and then a pixel to and fro there, as a user's does: JUCE 7.0.5's X11 loop can
+// keep a closed pop-up's or browser's expose event in Xlib's queue until
+// another event comes, and the window shows its pixels until then. A single
+// move can come before the close on a busy machine.
+juce::Image grabWhenClosed (ScreenDriver& screen, juce::Rectangle<int> area, juce::Point<int> rest,
+                            const std::function<bool (const juce::Image&)>& shows)
+{
+    screen.moveTo (rest);
+    runFor (200);
+    juce::Image shot;
+    int moves = 0;
+    waitUntil (patienceMs, [&]
+    {
+        if (shows (shot = screen.grab (area)))
+            return true;
+        screen.moveTo (rest + juce::Point<int> (++moves % 2, 0));
+        return false;
+    });
+    return shot;
+}
+
 // The user's part, the same for both windows. `parameter` reads a host
 // parameter when the window's processor is at hand, and is null otherwise.
 // Returns where the editor lies on the screen.
@@ -204,12 +228,8 @@ juce::Rectangle<int> useTheWindow (ScreenDriver& screen, juce::Rectangle<int> wi
 
     // The pop-up lists the five cabinets below the box; 60 pixels down lies well inside it.
     screen.click (editor.getPosition() + juce::Point<int> (cabinetMenuCentre.x, cabinetMenuArea.getBottom() + 60));
-    // The pointer then moves on, as a user's does: JUCE 7.0.5's X11 loop can keep
-    // the closed pop-up's expose event in Xlib's queue until another event comes,
-    // and the window shows the pop-up's pixels until then.
-    screen.moveTo (editor.getPosition() + juce::Point<int> (editorWidth / 2, editorHeight - 120));
     // Shown once the box names another cabinet and the pop-up has gone.
-    const auto picked = grabWhen (screen, editor, [&] (const juce::Image& shot) {
+    const auto picked = grabWhenClosed (screen, editor, editor.getPosition() + restingPoint, [&] (const juce::Image& shot) {
         return differs (turned, shot, cabinetMenuArea) && ! differs (turned, shot, belowMenu);
     });
     save (picked, outDir.getChildFile (prefix + "-menu-picked.png"));
@@ -272,8 +292,9 @@ void saveTheFirstPreset (ScreenDriver& screen, juce::Rectangle<int> editor, cons
     screen.click (at + browserOkCentre);
     const auto saved = presetFolder().getChildFile (name + ".csp");
     check (waitUntil (patienceMs, [&] { return saved.existsAsFile(); }), "SAVE writes " + saved.getFullPathName());
-    screen.moveTo (at + juce::Point<int> (editorWidth / 2, editorHeight - 120));
-    const auto closed = grabWhen (screen, editor, [&] (const juce::Image& shot) { return ! differs (before, shot, browserListArea); });
+    const auto closed = grabWhenClosed (screen, editor, at + restingPoint,
+                                        [&] (const juce::Image& shot) { return ! differs (before, shot, browserListArea); });
+    save (closed, outDir.getChildFile (prefix + "-save-browser-closed.png"));
     check (! differs (before, closed, browserListArea), "the save browser closes after saving");
 }
 
@@ -368,14 +389,14 @@ void loadResponse (ScreenDriver& screen, juce::Rectangle<int> editor, const juce
     typeTheName (screen, editor, fileName);
     save (screen.grab (editor), outDir.getChildFile ("vst3-load-browser-named.png"));
     screen.click (at + browserOkCentre);
-    screen.moveTo (at + juce::Point<int> (editorWidth / 2, editorHeight - 120));
+    screen.moveTo (at + restingPoint);
 }
 
 // Picks the first item of an open menu, then moves the pointer on (see useTheWindow).
 void pickFirstItem (ScreenDriver& screen, juce::Rectangle<int> editor, juce::Rectangle<int> label)
 {
     screen.click (editor.getPosition() + popupRow (label, 0));
-    screen.moveTo (editor.getPosition() + juce::Point<int> (editorWidth / 2, editorHeight - 120));
+    screen.moveTo (editor.getPosition() + restingPoint);
 }
 
 void reportHostCall (const HostCall& call, const juce::String& menu)
