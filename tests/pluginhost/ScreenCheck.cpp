@@ -582,8 +582,10 @@ void checkStandalone (ScreenDriver& screen, const juce::String& program, const j
 {
     juce::ChildProcess child;
     check (child.start (juce::StringArray { program }, 0), "the Standalone program starts");
+    const auto started = juce::Time::getMillisecondCounter();
     const auto window = waitForWindow (screen, "Corvanta Saffrel", patienceMs);
-    check (! window.isEmpty(), "the Standalone program shows a window named Corvanta Saffrel");
+    check (! window.isEmpty(), "the Standalone program shows a window named Corvanta Saffrel (after "
+                                   + juce::String ((juce::Time::getMillisecondCounter() - started) / 1000.0, 1) + " s)");
     if (! window.isEmpty())
     {
         const auto editor = useTheWindow (screen, window, reference, outDir, "standalone", nullptr);
