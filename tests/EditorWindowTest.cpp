@@ -125,6 +125,7 @@ protected:
     {
         editor.reset (dynamic_cast<Editor*> (processor->createEditorIfNeeded()));
         runFor (3 * Editor::refreshIntervalMs);
+        runOneTick (Editor::refreshIntervalMs);
         editor->stopTimer();
         return *editor;
     }
@@ -1030,7 +1031,7 @@ TEST_F (EditorWindow, WindowsOfSeveralProcessorsOpenAtOnceAndCloseInAnyOrder)
     close();
     runFor (3 * Editor::refreshIntervalMs);
     other->setParameter (ParamIndex::ampLow, 0.01f);
-    runFor (3 * Editor::refreshIntervalMs);
+    runOneTick (Editor::refreshIntervalMs);
     EXPECT_NEAR (child<juce::Slider> (*second, "ampLowKnob_").getValue(), 0.01, 1e-6);
 
     for (int i = 0; i < 5; ++i)

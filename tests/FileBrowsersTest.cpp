@@ -207,7 +207,8 @@ TEST_F (BrowserTest, ReturnInTheNameBoxSavesLikeOk)
     EXPECT_EQ (presetFiles (presetFolder), juce::StringArray());
     EXPECT_TRUE (saveBrowser.isVisible());
 
-    ASSERT_TRUE (runUntil ([&] { return button (saveBrowser, "OK").isEnabled(); }, OrvaneFileBrowser::checkIntervalMs + 50));
+    ASSERT_TRUE (runOneTick (OrvaneFileBrowser::checkIntervalMs));
+    ASSERT_TRUE (button (saveBrowser, "OK").isEnabled());
     nameBox->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     runFor (50);
     EXPECT_EQ (presetFiles (presetFolder), juce::StringArray ("Blues.csp"));

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -39,6 +41,33 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
         if (p->getName (64) == name)
             return p;
     return nullptr;
+}
+
+// The plug-in's libraries this process has mapped, read from /proc/self/maps:
+// which copy of the plug-in a host actually loaded, whatever its search found.
+juce::StringArray loadedPluginLibraries()
+{
+    juce::StringArray libraries;
+    std::ifstream maps ("/proc/self/maps");
+    for (std::string line; std::getline (maps, line);)
+        if (const auto path = line.find ('/'); path != std::string::npos)
+        {
+            const juce::String file (line.substr (path));
+            if (file.endsWith (".so") && file.fromLastOccurrenceOf ("/", false, false).contains ("Corvanta Saffrel"))
+                libraries.addIfNotAlreadyThere (file);
+        }
+    return libraries;
+}
+
+void checkLoadedFrom (const juce::File& bundle)
+{
+    const auto libraries = loadedPluginLibraries();
+    bool inBundle = ! libraries.isEmpty();
+    for (const auto& library : libraries)
+        inBundle = inBundle && juce::File (library).isAChildOf (bundle);
+    const auto loaded = libraries.isEmpty() ? juce::String ("none") : libraries.joinIntoString (", ");
+    check (inBundle, "the plug-in's library is loaded from " + bundle.getFullPathName() + " alone (loaded: " + loaded + ")");
+    std::cout << "loaded: " << loaded << std::endl;
 }
 
 // JUCE's LV2 wrapper publishes the default layout only; VST3 negotiates all three.
@@ -209,11 +238,11 @@ int main (int argc, char* argv[])
     const juce::String kind (argv[1]);
     std::unique_ptr<juce::AudioPluginFormat> format;
     juce::String identifier (argv[2]);
+    auto bundle = juce::File (identifier);
 
     if (kind == "vst3")
     {
         // The build knows the library's folder inside the bundle; hosts load the bundle.
-        auto bundle = juce::File (identifier);
         while (bundle.exists() && ! bundle.hasFileExtension ("vst3") && bundle != bundle.getParentDirectory())
             bundle = bundle.getParentDirectory();
         identifier = bundle.getFullPathName();
@@ -240,6 +269,7 @@ int main (int argc, char* argv[])
 
     if (auto plugin = create (*format, description))
     {
+        checkLoadedFrom (bundle);
         checkParameters (*plugin);
         checkLayoutsAndAudio (*plugin, kind == "lv2");
     }
