@@ -7,6 +7,8 @@
 // presets in 50 folders (10 folders of 4 sub-folders each, 20 presets in
 // every folder). Beside it, the same count with the two findChildFiles
 // listings per folder (sub-folders, then files) of a plain build, without menus.
+// And a root holding a chain of 2,000 nested folders, which the bounded walk
+// lists sixteen levels down.
 namespace
 {
 constexpr int topFolders = 10;
@@ -44,6 +46,27 @@ private:
                           .getNonexistentChildFile ("saffrel-menu-bench", "", false) };
 };
 
+class BenchFolderChain
+{
+public:
+    static constexpr int levels = 2000;
+
+    BenchFolderChain()
+    {
+        auto folder = root;
+        for (int level = 0; level < levels; ++level)
+            folder = folder.getChildFile ("d");
+        folder.createDirectory();
+    }
+    ~BenchFolderChain() { root.deleteRecursively(); }
+
+    juce::String path() const { return root.getFullPathName(); }
+
+private:
+    juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("saffrel-chain-bench", "", false) };
+};
+
 void listFolder (const juce::File& folder, int& entries)
 {
     for (const auto& sub : folder.findChildFiles (juce::File::findDirectories, false, "*"))
@@ -78,3 +101,15 @@ static void BM_PresetTreeListingOnly (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PresetTreeListingOnly)->Unit (benchmark::kMillisecond);
+
+static void BM_PresetMenuRebuildOverADeepChain (benchmark::State& state)
+{
+    const BenchFolderChain chain;
+    OrvaneSaffrelPresetMenu menu ("presetMenu_");
+    menu.setRootFolder (chain.path());
+    for (auto _ : state)
+        menu.setCurrentFile ("p.csp");
+    if (menu.getMenuCount() != FolderWalk::maxDepthLevels + 1)
+        state.SkipWithError ("the chain was not listed to the depth bound");
+}
+BENCHMARK (BM_PresetMenuRebuildOverADeepChain)->Unit (benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 
+#include "dsp/common/SelectorStep.h"
 #include "editor/DialogImages.h"
 #include "editor/Orvane2StateButton.h"
 #include "editor/Orvane2StateKickButton.h"
@@ -161,7 +162,17 @@ constexpr PadGeometry padGeometry[4][2][2] {
 
 int menuIndexFor (float value, int itemCount)
 {
-    return (int) std::ceil (value * (float) (itemCount - 1));
+    return (int) SelectorStep::ceilOf (value, itemCount - 1);
+}
+
+// A selector's switch stands at the position the processor plays, not at the
+// slider's nearest one.
+float switchValue (int parameter, float value)
+{
+    if (! isParameterIndex (parameter))
+        return value;
+    const auto& info = parameterInfos[(size_t) parameter];
+    return info.kind == ParamValueKind::stepped ? SelectorStep::ceilOf (value, info.steps) / (float) info.steps : value;
 }
 
 float menuValue (const ComboBoxCustom& menu)
@@ -345,7 +356,7 @@ void CorvantaSaffrelAudioProcessorEditor::setStartingState (Row row)
         case Kind::verticalSwitch:
         {
             auto& slider = static_cast<juce::Slider&> (*component);
-            slider.setValue (value, juce::dontSendNotification);
+            slider.setValue (switchValue (child.parameter, value), juce::dontSendNotification);
             if (child.doubleClickValue >= 0.0)
                 slider.setDoubleClickReturnValue (true, child.doubleClickValue);
             if (row == Row::fxSpeedKnob)
@@ -406,6 +417,9 @@ void CorvantaSaffrelAudioProcessorEditor::setStartingState (Row row)
             menu.setCurrentFile (processor.getPresetName());
             menu.setFont (menuFont);
             menu.addListener (this);
+            // Every save of the window (the overwrite questions, the save
+            // browser) goes through the menu; the message box is made last.
+            menu.onSaveFailed = [this] { showMessage (presetNotSavedText); };
             break;
         }
         case Kind::irMenu:
@@ -564,12 +578,6 @@ void CorvantaSaffrelAudioProcessorEditor::comboBoxChanged (ComboBoxCustom* box)
         return;
 
     const auto value = menuValue (*box);
-    if (row == Row::inChannelMenu)
-    {
-        // The one control whose changes the host is not told of.
-        processor.setParameter (P::inChannel, value);
-        return;
-    }
     if (row == Row::micMenu1 || row == Row::micMenu2)
     {
         const bool left = row == Row::micMenu1;
@@ -726,10 +734,13 @@ void CorvantaSaffrelAudioProcessorEditor::loadPickedPreset()
 void CorvantaSaffrelAudioProcessorEditor::tryIrPath (const juce::String& path)
 {
     // Characters, not bytes.
-    if (path.length() > maxIrPathLength)
-        return showMessage (irPathTooLongText);
-    if (! get<OrvaneSaffrelIrBrowser> (Row::irBrowser).isValidWavFile (path))
-        return showMessage (irUnrecognisedText);
+    const auto tooLong = path.length() > maxIrPathLength;
+    if (tooLong || ! get<OrvaneSaffrelIrBrowser> (Row::irBrowser).isValidWavFile (path))
+    {
+        // The previous response goes on playing: the footer names it, not the refused file.
+        get<OrvaneIrMenu> (Row::irMenu).nameResponse (processor.getIrPath());
+        return showMessage (tooLong ? irPathTooLongText : irUnrecognisedText);
+    }
 
     processor.setIrPath (path);
     skipIrMenuRefresh = true;
@@ -842,7 +853,7 @@ void CorvantaSaffrelAudioProcessorEditor::refresh (Row row)
     }
     else
     {
-        static_cast<juce::Slider&> (*component).setValue (value, juce::dontSendNotification);
+        static_cast<juce::Slider&> (*component).setValue (switchValue (child.parameter, value), juce::dontSendNotification);
     }
 }
 
@@ -863,7 +874,9 @@ void CorvantaSaffrelAudioProcessorEditor::timerCallback()
     // Clears a flag that was raised; a flag raised after the exchange waits for the next tick.
     const auto take = [] (std::atomic<bool>& flag) { return flag.exchange (false); };
 
-    if (changes.parameterChanged.load())
+    // Taken before the refresh: a change landing while it runs raises the flag
+    // again and is shown by the next tick.
+    if (take (changes.parameterChanged))
     {
         for (auto row : { Row::inChannelMenu, Row::inputKnob, Row::gateOnSwitch, Row::gateThrKnob, Row::gateAttKnob, Row::gateDecKnob })
             refresh (row);
@@ -926,7 +939,6 @@ void CorvantaSaffrelAudioProcessorEditor::timerCallback()
         }
 
         children[(size_t) Row::cabContainer]->setVisible (processor.cabSectionVisible.load());
-        changes.parameterChanged.store (false);
     }
 
     if (presetRefreshActive)

@@ -2,43 +2,22 @@
 
 #include "editor/FolderMenuPaths.h"
 
-#include <algorithm>
-
 namespace
 {
-// Linux lists a folder in no useful order, so names come sorted as a Windows
-// file system returns them: by name, ignoring case (names that differ only in
-// case in a fixed order).
-void sortByName (juce::StringArray& names)
+// The folders below the one the walk entered last, entered as a build enters them.
+int countFoldersBelow (FolderWalk& walk, const juce::File& folder)
 {
-    std::sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b)
+    int count = 0;
+    for (const auto& name : walk.list (folder, {}).folders)
     {
-        const auto order = a.compareIgnoreCase (b);
-        return order != 0 ? order < 0 : a.compare (b) < 0;
-    });
-}
-
-// One folder's sub-folders and its files that match the wildcard (ignoring
-// case, as on Windows), from one pass over the folder.
-struct FolderListing
-{
-    FolderListing() = default;
-    FolderListing (const juce::File& folder, const juce::String& wildcard)
-    {
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        {
-            const auto name = entry.getFile().getFileName();
-            if (entry.isDirectory())
-                folders.add (name);
-            else if (name.matchesWildcard (wildcard, true))
-                files.add (name);
-        }
-        sortByName (folders);
-        sortByName (files);
+        const auto subFolder = folder.getChildFile (name);
+        if (! walk.enter (subFolder))
+            continue;
+        count += 1 + countFoldersBelow (walk, subFolder);
+        walk.leave();
     }
-
-    juce::StringArray folders, files;
-};
+    return count;
+}
 }
 
 OrvaneOptionMenuTree::OrvaneOptionMenuTree (const juce::String& name)
@@ -84,9 +63,10 @@ void OrvaneOptionMenuTree::resetBuild (const juce::String& folder)
     menuCount = 0;
     nextItemId = 1;
     foldersStarted = 0;
-    listedFolders.clear();
 
-    const auto subFolders = recursive && folder.isNotEmpty() ? countFolders (FolderMenuPaths::fileForPath (folder)) : 0;
+    const auto directory = FolderMenuPaths::fileForPath (folder);
+    walk.emplace (directory);
+    const auto subFolders = recursive && folder.isNotEmpty() ? countFolders (directory) : 0;
     popupMenus.clear();
     for (int i = 0; i <= subFolders; ++i)
         popupMenus.add (new juce::PopupMenu());
@@ -94,14 +74,10 @@ void OrvaneOptionMenuTree::resetBuild (const juce::String& folder)
 
 int OrvaneOptionMenuTree::countFolders (const juce::File& folder) const
 {
-    // Hidden folders count, as they are listed too; links that lead back into
-    // the tree are not followed (nor listed, below).
-    return folder.findChildFiles (juce::File::findDirectories, true, "*", juce::File::FollowSymlinks::noCycles).size();
-}
-
-bool OrvaneOptionMenuTree::leadsBackIntoTree (const juce::File& subFolder) const
-{
-    return subFolder.isSymbolicLink() && listedFolders.count (subFolder.getLinkedTarget()) != 0;
+    // A walk of its own with the same bounds takes the same turns as the
+    // build's; hidden folders count, as they are listed too.
+    FolderWalk counting (folder);
+    return countFoldersBelow (counting, folder);
 }
 
 int OrvaneOptionMenuTree::buildFolderMenu (const juce::String& folder, bool rebuildAll, bool& found)
@@ -116,23 +92,26 @@ int OrvaneOptionMenuTree::buildFolderMenu (const juce::String& folder, bool rebu
     ++foldersStarted;
 
     const auto directory = FolderMenuPaths::fileForPath (folder);
-    const auto listing = folder.isNotEmpty() ? FolderListing (directory, wildcard) : FolderListing {};
+    if (! walk.has_value())
+        walk.emplace (directory);
+    const auto listing = folder.isNotEmpty() ? walk->list (directory, wildcard) : FolderWalk::Listing {};
     if (recursive)
     {
-        listedFolders.insert (directory);
-
         std::vector<std::pair<juce::String, int>> subMenus;
         for (const auto& name : listing.folders)
         {
             const auto path = FolderMenuPaths::join (folder, name);
-            if (leadsBackIntoTree (FolderMenuPaths::fileForPath (path)))
+            if (! walk->enter (FolderMenuPaths::fileForPath (path)))
                 continue;
             const auto index = buildFolderMenu (path, false, found);
+            walk->leave();
             if (index >= 0)
                 subMenus.emplace_back (name, index);
         }
+        // Moved, not copied: a folder's menu is needed only inside its parent's,
+        // and copies would repeat every item once per level above it.
         for (const auto& [name, index] : subMenus)
-            popupMenus[menuCount]->addSubMenu (name, *popupMenus[index], true);
+            popupMenus[menuCount]->addSubMenu (name, std::move (*popupMenus[index]), true);
     }
 
     const auto target = FolderMenuPaths::join (rootFolder, currentItem);

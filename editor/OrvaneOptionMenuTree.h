@@ -1,10 +1,11 @@
 #pragma once
 
+#include "editor/FolderWalk.h"
 #include "editor/OrvaneMenuLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <set>
+#include <optional>
 
 // A label that opens a pop-up menu mirroring a folder tree: each sub-folder is
 // a sub-menu (before the folder's own files), each file matching the wildcard
@@ -13,6 +14,8 @@
 //
 // Every click and every setCurrentFile lists the tree again; nothing is kept
 // between builds. Folders and files are shown sorted by name, ignoring case.
+// The walk is bounded (see FolderWalk): folders too deep, entries past its
+// budget and folders met a second time through links are not listed.
 // Message thread only.
 class OrvaneOptionMenuTree : public juce::Label
 {
@@ -73,7 +76,7 @@ protected:
     bool takePick (int id);
     bool isItemId (int id) const noexcept { return id > 0 && id < nextItemId && itemPaths[0].isNotEmpty(); }
     void setCurrentFromItem (int id);
-    // The folders below `folder` at any depth, counted before a recursive build lists them.
+    // The folders below `folder` that a recursive build will enter, counted before it lists them.
     virtual int countFolders (const juce::File& folder) const;
 
     juce::String rootFolder;
@@ -81,7 +84,6 @@ protected:
 
 private:
     void resetBuild (const juce::String& folder);
-    bool leadsBackIntoTree (const juce::File& subFolder) const;
 
     juce::OwnedArray<juce::PopupMenu> popupMenus;
     int menuCount = 0;
@@ -94,12 +96,12 @@ private:
     bool recursive = true;
 
     // Per build: folders entered so far (never more than menus made), and the
-    // folders listed, for telling a symbolic link back into the tree.
+    // walk that bounds the listing.
     int foldersStarted = 0;
     int rootMenuIndex = -1;
     // While this label's pop-up is open.
     bool menuOpen = false;
-    std::set<juce::File> listedFolders;
+    std::optional<FolderWalk> walk;
     juce::SharedResourcePointer<OrvaneMenuLookAndFeel> menuLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneOptionMenuTree)

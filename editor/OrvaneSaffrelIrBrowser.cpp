@@ -50,7 +50,7 @@ void OrvaneSaffrelIrBrowser::okClicked()
 
 bool OrvaneSaffrelIrBrowser::isValidWavFile (const juce::String& path)
 {
-    return wavReader.checkFile (path.toRawUTF8());
+    return processor != nullptr && processor->isUsableIrFile (path);
 }
 
 void OrvaneSaffrelIrBrowser::loadSelectedIr()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/cabinet/WavReader.h"
 #include "editor/OrvaneFileBrowser.h"
 
 class CorvantaSaffrelAudioProcessor;
@@ -32,7 +31,8 @@ public:
     void layout() override;
 
     void loadSelectedIr();
-    // The WAV reader's header check of `path`.
+    // Whether the processor's response loader would take the file: the WAV
+    // reader's check, and samples that are finite and within +120 dBFS.
     bool isValidWavFile (const juce::String& path);
 
     // The editor's flag that the next successful load raises (and then forgets); may be null.
@@ -42,6 +42,5 @@ private:
     OrvaneIrMenu* const irMenu;
     CorvantaSaffrelAudioProcessor* const processor;
     bool* skipFlag = nullptr;
-    WavReader wavReader;
     std::unique_ptr<OrvaneAlertComponent> alert_;
 };

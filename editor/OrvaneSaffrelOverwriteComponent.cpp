@@ -26,20 +26,25 @@ void OrvaneSaffrelOverwriteComponent::ask (const juce::String& fullPath, const j
     show (okAndCancel, DialogImageIndex::warningHeader);
 }
 
-void OrvaneSaffrelOverwriteComponent::saveTarget()
+bool OrvaneSaffrelOverwriteComponent::saveTarget()
 {
     if (presetMenu == nullptr || processor == nullptr)
-        return;
+        return false;
 
-    presetMenu->saveFile (processor, targetPath);
+    if (! presetMenu->saveFile (processor, targetPath))
+        return false;
+
     processor->setPresetName (presetMenu->getCurrentItem());
     processor->updateHostDisplay();
+    return true;
 }
 
 void OrvaneSaffrelOverwriteComponent::okClicked()
 {
-    saveTarget();
+    // Closed first, so that a message about a failed save comes above
+    // whatever the question hands its modal state back to.
     hide();
+    saveTarget();
 }
 
 void OrvaneSaffrelOverwriteComponent::cancelClicked()

@@ -28,8 +28,9 @@ public:
     juce::String targetPath;
 
 protected:
-    // Writes the preset and makes it the current program's preset name.
-    void saveTarget();
+    // Writes the preset and makes it the current program's preset name; false,
+    // with the name unchanged, when it was not written (the preset menu tells the user).
+    bool saveTarget();
 
     CorvantaSaffrelAudioProcessor* const processor;
     OrvaneSaffrelPresetMenu* const presetMenu;

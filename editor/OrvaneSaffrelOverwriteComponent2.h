@@ -2,7 +2,8 @@
 
 #include "editor/OrvaneSaffrelOverwriteComponent.h"
 
-// The save browser's overwrite question: OK also closes the browser beneath it.
+// The save browser's overwrite question: OK also closes the browser beneath it
+// once the preset is saved.
 class OrvaneSaffrelOverwriteComponent2 : public OrvaneSaffrelOverwriteComponent
 {
 public:

@@ -114,7 +114,10 @@ void OrvaneSaffrelPresetBrowser::savePreset()
         return;
     }
 
-    presetMenu->saveFile (processor, path);
+    // A failed save keeps the browser open for another name or folder.
+    if (! presetMenu->saveFile (processor, path))
+        return;
+
     processor->setPresetName (presetMenu->getCurrentItem());
     fileBrowser_->refresh();
     hide();

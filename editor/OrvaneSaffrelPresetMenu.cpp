@@ -66,20 +66,24 @@ void OrvaneSaffrelPresetMenu::checkModified (CorvantaSaffrelAudioProcessor* proc
         markModified();
 }
 
-void OrvaneSaffrelPresetMenu::saveFile (CorvantaSaffrelAudioProcessor* processor, const juce::String& nameOrPath)
+bool OrvaneSaffrelPresetMenu::saveFile (CorvantaSaffrelAudioProcessor* processor, const juce::String& nameOrPath)
 {
     if (processor == nullptr)
-        return;
+        return false;
 
     const auto name = FolderMenuPaths::withNativeSeparators (nameOrPath);
     const auto path = presetPath (name);
-    const auto file = FolderMenuPaths::fileForPath (path);
 
-    // JUCE's safe write replaces its target by moving a temporary file onto it,
-    // which here would delete an empty folder of that name: a folder is left alone.
-    if (! file.isDirectory())
-        processor->savePresetFile (file);
+    // The label names a file and its mark tells whether the settings match it:
+    // after a failed save both stay as they were.
+    if (! processor->savePresetFile (FolderMenuPaths::fileForPath (path)))
+    {
+        if (onSaveFailed != nullptr)
+            onSaveFailed();
+        return false;
+    }
 
     // A name that was joined to the root is relative already.
     setCurrentFile (path == name ? FolderMenuPaths::relativeTo (rootFolder, name) : name);
+    return true;
 }

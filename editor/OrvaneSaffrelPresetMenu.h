@@ -3,6 +3,7 @@
 #include "editor/OrvaneOptionMenuTree.h"
 #include "processor/PresetLoadResult.h"
 
+#include <functional>
 #include <memory>
 
 class CorvantaSaffrelAudioProcessor;
@@ -29,12 +30,17 @@ public:
     // contains the root. notPatch when nothing was loaded.
     virtual PresetLoadResult loadFile (CorvantaSaffrelAudioProcessor* processor, const juce::String& nameOrPath);
     // Writes the current settings as a preset file, creating missing folders,
-    // and makes it current, written or not.
-    virtual void saveFile (CorvantaSaffrelAudioProcessor* processor, const juce::String& nameOrPath);
+    // and makes it current. A file that cannot be written (a folder, a full
+    // disk, a write-protected file) is left as it was, the label and its mark
+    // too; onSaveFailed is called and false returned.
+    virtual bool saveFile (CorvantaSaffrelAudioProcessor* processor, const juce::String& nameOrPath);
     // The flag only; the text stays.
     virtual void setModified (bool isModified) { modified = isModified; }
 
     bool isModified() const noexcept { return modified; }
+
+    // Tells the user that a save failed; called by saveFile.
+    std::function<void()> onSaveFailed;
 
 private:
     // The root joined with a name that does not contain the root, else the name.

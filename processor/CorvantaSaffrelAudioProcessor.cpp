@@ -1,6 +1,6 @@
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 
-#include "dsp/common/RegularFile.h"
+#include "dsp/common/SafeFileWriter.h"
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 
 #include "processor/HostParameter.h"
@@ -184,6 +184,12 @@ juce::String CorvantaSaffrelAudioProcessor::getIrPath() const
     return programs.getIrPath();
 }
 
+bool CorvantaSaffrelAudioProcessor::isUsableIrFile (const juce::String& path) const
+{
+    const std::scoped_lock lock (lifecycleMutex);
+    return chain.getIrLoader().acceptsFile (path, parameters.live (ParamIndex::autoResample) > 0.0f);
+}
+
 void CorvantaSaffrelAudioProcessor::setPresetName (const juce::String& name)
 {
     const std::scoped_lock lock (lifecycleMutex);
@@ -287,16 +293,14 @@ PresetLoadResult CorvantaSaffrelAudioProcessor::loadPresetFile (const juce::Stri
 
 bool CorvantaSaffrelAudioProcessor::savePresetFile (const juce::File& file)
 {
-    // The write replaces its target by renaming a temporary file onto it, which
-    // would destroy a FIFO, a device or a folder of that name.
-    if (! RegularFile::mayBeReplaced (file))
-        return false;
-
     const auto xml = createStateXml (true);
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";
     format.lineWrapLength = 60;
-    return file.getParentDirectory().createDirectory() && xml->writeTo (file, format);
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, format);
+
+    return file.getParentDirectory().createDirectory() && SafeFileWriter::replaceWithData (file, text.getData(), text.getDataSize());
 }
 
 bool CorvantaSaffrelAudioProcessor::loadLegacyProgramChunk (const void* data, int size)

@@ -101,7 +101,9 @@ public:
     // foreignProduct, newerPresetVersion or legacyPresetLoaded.
     PresetLoadResult loadPresetFile (const juce::String& path);
 
-    // Writes the current program's active channel as a preset file.
+    // Writes the current program's active channel as a preset file, making
+    // missing folders. False, with the old file left as it was, when the file
+    // cannot be written whole (SafeFileWriter).
     bool savePresetFile (const juce::File& file);
 
     // The older binary formats.
@@ -122,6 +124,9 @@ public:
     // Accessors of the current program's active channel.
     void setIrPath (const juce::String& path);
     juce::String getIrPath() const;
+    // Whether the response loader, at the prepared rate and with the live
+    // "autoResample" switch, would take the file.
+    bool isUsableIrFile (const juce::String& path) const;
     void setPresetName (const juce::String& name);
     juce::String getPresetName() const;
     juce::String getChannelIrPath (int channel) const;

@@ -1,5 +1,6 @@
 #include "processor/LegacyPresetRecord.h"
 
+#include "dsp/common/SelectorStep.h"
 #include "processor/EndianSwap.h"
 #include "processor/LoadedValue.h"
 
@@ -57,10 +58,10 @@ float LegacyPresetRecord::convert (int index, float o) noexcept
             break;
 
         // The older format reached only the first three input modes.
-        case inChannel:                 value = std::ceil (2.0f * o) / 3.0f; break;
-        case ampType:                   value = std::ceil (2.0f * o) * 0.5f; break;
-        case cabType1: case cabType2:   value = std::ceil (4.0f * o) * 0.25f; break;
-        case micType1: case micType2:   value = std::ceil (3.0f * o) / 3.0f; break;
+        case inChannel:                 value = SelectorStep::ceilOf (o, 2) / 3.0f; break;
+        case ampType:                   value = SelectorStep::ceilOf (o, 2) * 0.5f; break;
+        case cabType1: case cabType2:   value = SelectorStep::ceilOf (o, 4) * 0.25f; break;
+        case micType1: case micType2:   value = SelectorStep::ceilOf (o, 3) / 3.0f; break;
         case autoResample:              value = 0.0f; break;
         default: break;
     }

@@ -6,9 +6,11 @@
 #include <cmath>
 
 // A parameter value on its way into the program bank, from a document, chunk,
-// preset file or the host. Every consumer assumes 0..1, so a value outside it
-// is held at the nearer end (a file keeps what it stores); one that is not
-// finite would poison every consumer, so it becomes the parameter's default.
+// preset file or the host. Every consumer assumes 0..1, so a value outside it,
+// infinite ones and those beyond the single-precision range included, is held
+// at the nearer end (a file keeps what it stores); one that is not a number
+// has no nearer end and would poison every consumer, so it becomes the
+// parameter's default.
 class LoadedValue
 {
 public:
@@ -20,6 +22,6 @@ public:
 
     static float orDefault (int index, float value) noexcept
     {
-        return std::isfinite (value) ? inRange (value) : parameterInfos[(size_t) index].defaultValue;
+        return std::isnan (value) ? parameterInfos[(size_t) index].defaultValue : inRange (value);
     }
 };

@@ -2,6 +2,7 @@
 
 #include "processor/DecimalText.h"
 #include "dsp/common/IntegerConversion.h"
+#include "dsp/common/SelectorStep.h"
 #include "processor/ParamIndex.h"
 
 #include <array>
@@ -22,12 +23,12 @@ constexpr std::array<const char*, 5> cabinetTexts {
 
 constexpr std::array<const char*, 4> micTexts { "Dynamic 57", "Dynamic 441", "Condenser 1", "Ribbon 1" };
 
-// Step s of N: ceilf(N x v) in single precision, as a 16-bit integer; s beyond
-// the last named text shows the last one.
+// Step s of N: ceilf(N x v) in single precision, as a 16-bit integer, a value
+// just above a step taken as that step; s beyond the last named text shows the last one.
 template <std::size_t size>
 juce::String stepText (const std::array<const char*, size>& texts, float v)
 {
-    const auto s = truncateToInt16 (std::ceil (static_cast<float> (size - 1) * v));
+    const auto s = truncateToInt16 (SelectorStep::ceilOf (v, static_cast<int> (size) - 1));
     return texts[s >= 0 && s < static_cast<int> (size) - 1 ? static_cast<std::size_t> (s) : size - 1];
 }
 
@@ -48,10 +49,7 @@ juce::String ParameterText::generalSixDigits (double x)
 
 juce::String ParameterText::noteValue (float v)
 {
-    for (int k = 0; k < 16; ++k)
-        if (v < static_cast<float> (k + 1) / 17.0f)
-            return noteValueTexts[static_cast<std::size_t> (k)];
-    return noteValueTexts.back();
+    return noteValueTexts[static_cast<std::size_t> (SelectorStep::binOf (v, static_cast<int> (noteValueTexts.size())))];
 }
 
 juce::String ParameterText::format (int index, float v, float fxSyncValue)

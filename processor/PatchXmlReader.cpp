@@ -1,5 +1,6 @@
 #include "processor/PatchXmlReader.h"
 
+#include "dsp/common/SelectorStep.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "processor/LoadedValue.h"
 #include "processor/PatchXmlFormat.h"
@@ -231,9 +232,9 @@ bool PatchXmlReader::differs (CorvantaSaffrelAudioProcessor& processor, const ju
         {
             const float steps = static_cast<float> (info.steps);
             const float number = readNumber (text);
-            // As loading would store it: held to the positions, the default when not finite.
-            const float written = std::isfinite (number) ? std::clamp (number, 0.0f, steps) : info.defaultValue * steps;
-            return std::abs (std::ceil (current * steps) - std::ceil (written)) > stepTolerance;
+            // As loading would store it: held to the positions, the default when not a number.
+            const float written = std::isnan (number) ? info.defaultValue * steps : std::clamp (number, 0.0f, steps);
+            return std::abs (SelectorStep::ceilOf (current, info.steps) - std::ceil (written)) > stepTolerance;
         }
 
         case ParamValueKind::number:

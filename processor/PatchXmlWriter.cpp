@@ -1,5 +1,6 @@
 #include "processor/PatchXmlWriter.h"
 
+#include "dsp/common/SelectorStep.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "processor/DecimalText.h"
 #include "processor/PatchXmlFormat.h"
@@ -38,9 +39,9 @@ juce::String PatchXmlWriter::encodeValue (int index, float v)
 
         case ParamValueKind::stepped:
         {
-            // The product stays single precision so that k / N read back
-            // writes k again; adding 0 turns -0 into 0.
-            const float step = std::ceil (v * static_cast<float> (info.steps)) + 0.0f;
+            // The position the value selects: k / N read back writes k again;
+            // adding 0 turns -0 into 0.
+            const float step = SelectorStep::ceilOf (v, info.steps) + 0.0f;
             char text[64];
             std::snprintf (text, sizeof (text), "%.0f", static_cast<double> (step));
             return text;

@@ -1,6 +1,8 @@
 #include "processor/SignalChain.h"
 
 #include "dsp/common/IntegerConversion.h"
+#include "dsp/common/SampleBounds.h"
+#include "dsp/common/SelectorStep.h"
 #include "dsp/filters/SampleRateBands.h"
 
 #include <algorithm>
@@ -10,16 +12,14 @@ namespace
 {
 constexpr float meterFloor = 2.0e-8f;
 
-// A host sample that is not finite, or so far beyond full scale (+120 dBFS)
-// that it can only be garbage, enters the chain as 0, and so does one that the
-// input gain would take there: every later stage has memory (gate,
-// oversamplers, models, reverb lines, convolver histories, limiter), which such
-// a sample would poison or fill with noise for seconds. NaN fails the test too.
-constexpr float largestInputSampleFullScale = 1.0e6f;
-
+// A host sample that is not finite, or so far beyond full scale that it can
+// only be garbage, enters the chain as 0, and so does one that the input gain
+// would take there: every later stage has memory (gate, oversamplers, models,
+// reverb lines, convolver histories, limiter), which such a sample would poison
+// or fill with noise for seconds.
 inline float usableOrZero (float x) noexcept
 {
-    return std::abs (x) <= largestInputSampleFullScale ? x : 0.0f;
+    return isUsableSample (x) ? x : 0.0f;
 }
 }
 
@@ -29,8 +29,13 @@ SignalChain::SignalChain (ParameterState& parameterState)
 }
 
 //==============================================================================
-void SignalChain::prepare (double rate, int maxBlock, float hostTempoBpm, const juce::String& irPath)
+void SignalChain::prepare (double hostRate, int maxBlock, float hostTempoBpm, const juce::String& irPath)
 {
+    // No filter, ramp or meter can be set up for such a rate: the modules are set
+    // up at the default rate instead, and the chain stays silent until the next
+    // preparation at a usable rate.
+    sampleRateUsable = isUsableSampleRate (hostRate);
+    const double rate = sampleRateUsable ? hostRate : defaultSampleRateHz;
     sampleRate = rate;
 
     const int rampLength = glideLengthSamples (rate);
@@ -77,7 +82,7 @@ void SignalChain::syncModulesFromParameters (const juce::String& irPath)
     amps.setTwiceRate (p.previous (hiq) > 0.0f);
 
     const AmpModelId target = p.live (ampOn) > 0.0f
-        ? AmpModelId { truncateToInt16 (std::ceil (2.0f * p.live (ampType))), truncateToInt16 (std::ceil (p.live (ampChannel))) }
+        ? AmpModelId { truncateToInt16 (SelectorStep::ceilOf (p.live (ampType), 2)), truncateToInt16 (std::ceil (p.live (ampChannel))) }
         : AmpModelId::none();
     amps.startWith (target, liveAmpSettings());
     p.applyPrevious (ampOn, ampMaster);
@@ -224,6 +229,15 @@ void SignalChain::setHostTempo (float bpm)
 
 void SignalChain::process (float* left, float* right, int numSamples, bool stereoInput, bool stereoOutput)
 {
+    if (! sampleRateUsable)
+    {
+        std::fill_n (left, numSamples, 0.0f);
+        if (right != nullptr)
+            std::fill_n (right, numSamples, 0.0f);
+        decayMeter (numSamples);
+        return;
+    }
+
     for (int start = 0; start < numSamples; start += scratchInputSize)
     {
         Segment segment { left + start, right != nullptr ? right + start : nullptr,
@@ -242,6 +256,10 @@ void SignalChain::processSegment (Segment& s)
     runCabinetAndUserIr (s);
     applyOutputGainAndClip (s);
     runLimiter (s);
+
+    zeroSamplesThatAreNotFinite (s.left, s.numSamples);
+    if (s.stereoOutput)
+        zeroSamplesThatAreNotFinite (s.right, s.numSamples);
 }
 
 void SignalChain::decayMeter (int numSamples) noexcept
@@ -260,7 +278,7 @@ void SignalChain::applyInputMode (Segment& s)
 {
     const int n = s.numSamples;
     s.stereoPath = false;
-    switch (truncateToInt16 (std::ceil (3.0f * parameters.live (ParamIndex::inChannel))))
+    switch (truncateToInt16 (SelectorStep::ceilOf (parameters.live (ParamIndex::inChannel), 3)))
     {
         case 1:
             if (s.stereoInput) std::copy (s.right, s.right + n, s.left);
@@ -398,7 +416,7 @@ void SignalChain::runAmplifier (Segment& s)
 
     // The target follows the switches; a selector beyond its range keeps its value.
     amps.followSwitches (parameters.live (ParamIndex::ampOn) > 0.0f,
-                         truncateToInt16 (std::ceil (2.0f * parameters.live (ParamIndex::ampType))),
+                         truncateToInt16 (SelectorStep::ceilOf (parameters.live (ParamIndex::ampType), 2)),
                          truncateToInt16 (std::ceil (parameters.live (ParamIndex::ampChannel))));
 
     if (amps.process (s.left, s.right, s.numSamples, s.stereoPath, s.stereoOutput, liveAmpSettings()))

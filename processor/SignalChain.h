@@ -11,6 +11,7 @@
 #include "processor/ParameterState.h"
 
 #include <atomic>
+#include <cmath>
 
 // The signal modules and the order they run in, from the input mode to the
 // limiter. It reads the parameter state and applies each change to the module
@@ -25,13 +26,18 @@ public:
     static constexpr int minScratchSamples = 16384;
     static constexpr float meterHalfLifeSeconds = 0.5f;
     static constexpr float clipHoldSeconds = 1.0f;
+    static constexpr double defaultSampleRateHz = 44100.0;
+
+    // Finite and above 0; a host may announce anything.
+    static bool isUsableSampleRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0; }
 
     explicit SignalChain (ParameterState& parameters);
 
     // Sizes the scratch for blocks of up to max (16384, maxBlock) samples, sets
     // every module's rate and applies every parameter at once, without glides or
     // fades; the cabinet response is built and the user response at irPath loaded.
-    // A host tempo above 0 reaches the tremolo.
+    // A host tempo above 0 reaches the tremolo. At a rate that is not usable the
+    // modules run at the default rate and process gives silence.
     void prepare (double sampleRate, int maxBlock, float hostTempoBpm, const juce::String& irPath);
     void release() noexcept;
     bool isPrepared() const noexcept { return amps.isAllocated(); }
@@ -48,7 +54,7 @@ public:
     bool isPoweredOn() const noexcept { return parameters.live (ParamIndex::bypass) != 0.0f; }
     void setHostTempo (float bpm);
     // Runs the chain in place; right is null with one channel. Longer blocks
-    // than the scratch run in pieces.
+    // than the scratch run in pieces. What it hands back is always finite.
     void process (float* left, float* right, int numSamples, bool stereoInput, bool stereoOutput);
     // Lets the input meter fall as if silence had been metered.
     void decayMeter (int numSamples) noexcept;
@@ -72,6 +78,7 @@ public:
     int getRampLength() const noexcept { return inputRamp.length; }
     float getMeterDecay() const noexcept { return meterDecay; }
     float getTempoBpm() const noexcept { return tempoBpm; }
+    bool isSampleRateUsable() const noexcept { return sampleRateUsable; }
     const juce::String& getLoadedIrPath() const noexcept { return loadedIrPath; }
     bool isUserIrActive() const noexcept { return userIrActive.load(); }
     bool isCabinetDirty() const noexcept { return cabinetDirty.load(); }
@@ -111,7 +118,8 @@ private:
     void reloadUserIr();
 
     ParameterState& parameters;
-    double sampleRate = 44100.0;
+    double sampleRate = defaultSampleRateHz;
+    bool sampleRateUsable = true;
     int scratchInputSize = 0;
 
     GainRamp inputRamp;

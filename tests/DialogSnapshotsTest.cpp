@@ -29,7 +29,7 @@ void writeSnapshot (juce::Component& c, const juce::String& name)
     // A clicked button shows its down cell until it has been painted once and
     // its 100 ms flash has run out; headless, only a snapshot paints it.
     c.createComponentSnapshot (c.getLocalBounds());
-    runFor (150);
+    runOneTick (100);
     const auto image = c.createComponentSnapshot (c.getLocalBounds());
     const auto file = snapshotFolder().getChildFile (name + ".png");
     ASSERT_TRUE (snapshotFolder().createDirectory().wasOk());
@@ -108,7 +108,7 @@ TEST_F (DialogSnapshots, Browsers)
     auto& field = child<juce::TextEditor> (save, "textEditor_");
     field.setText ("Live Sounds");
     auto& newFolder = child<OrvaneNewFolderComponent> (save, "newFolderComponent_");
-    runUntil ([&] { return button (newFolder, "OK").isEnabled(); }, 300);
+    runUntil ([&] { return button (newFolder, "OK").isEnabled(); });
     writeSnapshot (newFolder, "new-folder");
     field.setText ("Clean");
     click (button (newFolder, "OK"));

@@ -48,15 +48,17 @@ inline juce::Button& button (juce::Component& parent, const juce::String& name)
     return child<juce::Button> (parent, name);
 }
 
+using editortest::patienceMs;
+
 // Runs the message loop until `done` holds or `timeoutMs` has passed; returns `done`.
-inline bool runUntil (const std::function<bool()>& done, int timeoutMs = 2000)
+inline bool runUntil (const std::function<bool()>& done, int timeoutMs = patienceMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! done())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        editortest::runMessageLoop (5);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
 }
@@ -64,6 +66,25 @@ inline bool runUntil (const std::function<bool()>& done, int timeoutMs = 2000)
 inline void runFor (int ms)
 {
     editortest::runMessageLoop (ms);
+}
+
+// Runs the message loop until a timer of `intervalMs` started now has ticked.
+// By then every timer already running at that interval has ticked since, even
+// on a machine too busy to keep their times: the framework calls due timers in
+// the order they fell due. Says whether the tick came.
+inline bool runOneTick (int intervalMs)
+{
+    struct Probe : juce::Timer
+    {
+        bool ticked = false;
+        void timerCallback() override
+        {
+            ticked = true;
+            stopTimer();
+        }
+    } probe;
+    probe.startTimer (intervalMs + 1);
+    return runUntil ([&] { return probe.ticked; });
 }
 
 // Clicks through the framework's asynchronous path, as Return and Escape do.

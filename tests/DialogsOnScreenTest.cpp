@@ -68,7 +68,7 @@ TEST_F (DialogsOnScreen, NewFolderNameIsTypedStraightAway)
 
     typeOnScreen ("On:Stage");
     EXPECT_EQ (field.getText(), "On:Stage");
-    ASSERT_TRUE (runUntil ([&] { return button (dialog, "OK").isEnabled(); }, 300));
+    ASSERT_TRUE (runUntil ([&] { return button (dialog, "OK").isEnabled(); }));
     pressOnScreen (juce::KeyPress::returnKey);
 
     EXPECT_TRUE (temp.file ("OnStage").isDirectory());
@@ -86,7 +86,7 @@ TEST_F (DialogsOnScreen, MessageInsideTheDialogHandsTheModalStateBack)
     auto& alert = child<OrvaneAlertComponent> (dialog, "alertComponent_");
 
     typeOnScreen ("taken");
-    runUntil ([&] { return button (dialog, "OK").isEnabled(); }, 300);
+    runUntil ([&] { return button (dialog, "OK").isEnabled(); });
     pressOnScreen (juce::KeyPress::returnKey);
     ASSERT_TRUE (alert.isShowing());
     EXPECT_TRUE (alert.isCurrentlyModal (true));

@@ -333,7 +333,7 @@ TEST_F (NewFolderTest, MakesTheFolderUnderItsLegalName)
         SCOPED_TRACE (c.typed);
         openDialog();
         type (field, c.typed);
-        ASSERT_TRUE (runUntil ([&] { return button (dialog, "OK").isEnabled(); }, 300));
+        ASSERT_TRUE (runUntil ([&] { return button (dialog, "OK").isEnabled(); }));
         click (button (dialog, "OK"));
 
         EXPECT_EQ (entries(), c.after);
@@ -362,7 +362,7 @@ TEST_F (NewFolderTest, RefusesANameThatExists)
         SCOPED_TRACE (name);
         openDialog();
         type (field, name);
-        runUntil ([&] { return button (dialog, "OK").isEnabled(); }, 300);
+        runUntil ([&] { return button (dialog, "OK").isEnabled(); });
         click (button (dialog, "OK"));
 
         EXPECT_TRUE (alert.isVisible());
@@ -390,7 +390,7 @@ TEST_F (NewFolderTest, ReportsAFolderThatCannotBeMade)
     browser.getFileBrowser()->setRoot (temp.file ("plain").getChildFile ("sub"));
     dialog.show();
     type (field, "new");
-    runUntil ([&] { return button (dialog, "OK").isEnabled(); }, 300);
+    runUntil ([&] { return button (dialog, "OK").isEnabled(); });
     click (button (dialog, "OK"));
 
     EXPECT_TRUE (alert.isVisible());
@@ -423,12 +423,14 @@ TEST_F (NewFolderTest, OkFollowsTheFieldWithinOneTick)
     openDialog();
     auto& ok = button (dialog, "OK");
     type (field, "x");
-    EXPECT_TRUE (runUntil ([&] { return ok.isEnabled(); }, OrvaneNewFolderComponent::checkIntervalMs + 50));
+    ASSERT_TRUE (runOneTick (OrvaneNewFolderComponent::checkIntervalMs));
+    EXPECT_TRUE (ok.isEnabled());
     EXPECT_NEAR (ok.getAlpha(), 1.0f, 0.01f);
 
     press (field, juce::KeyPress::backspaceKey);
     EXPECT_EQ (field.getText(), "");
-    EXPECT_TRUE (runUntil ([&] { return ! ok.isEnabled(); }, OrvaneNewFolderComponent::checkIntervalMs + 50));
+    ASSERT_TRUE (runOneTick (OrvaneNewFolderComponent::checkIntervalMs));
+    EXPECT_FALSE (ok.isEnabled());
     EXPECT_NEAR (ok.getAlpha(), 0.5f, 0.01f);
 
     // Return on the empty field is ignored; with a name it makes the folder.
@@ -437,7 +439,7 @@ TEST_F (NewFolderTest, OkFollowsTheFieldWithinOneTick)
     EXPECT_EQ (entries(), juce::StringArray());
 
     type (field, "Live");
-    runUntil ([&] { return ok.isEnabled(); }, 300);
+    runUntil ([&] { return ok.isEnabled(); });
     press (field, juce::KeyPress::returnKey);
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_EQ (entries(), juce::StringArray ("Live"));

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 // Helpers for the editor's headless component tests: synthesised mouse events,
 // rendering a component into an image, strips whose frames tell their index,
 // and running the message loop for asynchronous notifications.
@@ -68,8 +70,34 @@ inline bool isFullyTransparent (const juce::Image& image)
     return true;
 }
 
+// The longest a test waits for an event it expects (a timer's tick, a file, a
+// window): waits end as the event comes, so only a failing test takes this
+// long. It leaves room for the instrumented build on a machine whose every
+// core is busy.
+constexpr int patienceMs = 60000;
+
+// Runs the message loop until every message posted so far has been handled,
+// and those they post in turn, `rounds` deep (a click's command message, the
+// modal state it ends, the repaint that follows). A loop run for a fixed time
+// can run out of it on a busy machine before it reaches them.
+inline void runPostedMessages (int rounds = 3)
+{
+    auto* messages = juce::MessageManager::getInstance();
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto reached = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([reached] { *reached = true; });
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) patienceMs;
+        while (! *reached && juce::Time::getMillisecondCounter() < end)
+            messages->runDispatchLoopUntil (1);
+    }
+}
+
+// Runs the message loop for `milliseconds`, and on until what was posted by
+// then has been handled.
 inline void runMessageLoop (int milliseconds = 30)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    runPostedMessages();
 }
 }

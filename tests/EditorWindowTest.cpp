@@ -6,10 +6,12 @@
 #include "editor/OrvaneMicSlider.h"
 #include "editor/OrvaneSaffrelOverwriteComponent.h"
 #include "editor/OrvaneSaffrelPresetMenu.h"
+#include "editor/OrvaneVerticalSwitch.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "resources/MicImageSet.h"
 #include "tests/DialogTestSupport.h"
 #include "tests/IrTestFiles.h"
+#include "tests/Lv2ScalePoints.h"
 #include "tests/PatchTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <latch>
 #include <map>
 #include <numeric>
 #include <thread>
@@ -122,6 +125,7 @@ protected:
     {
         editor.reset (dynamic_cast<Editor*> (processor->createEditorIfNeeded()));
         runFor (3 * Editor::refreshIntervalMs);
+        runOneTick (Editor::refreshIntervalMs);
         editor->stopTimer();
         return *editor;
     }
@@ -472,13 +476,23 @@ TEST_F (EditorWindow, TogglesWriteOneOrZeroAndTellTheHost)
     EXPECT_FALSE (get<juce::Component> ("cabMicMonoSliderBG_").isVisible());
 }
 
-TEST_F (EditorWindow, MenusSendIndexOverCountAndOnlyTheInputMenuStaysQuiet)
+TEST_F (EditorWindow, MenusSendIndexOverCountAndTellTheHost)
 {
     open();
     log.clear();
-    get<ComboBoxCustom> ("inChannelMenu_").setSelectedItemIndex (2, juce::sendNotificationSync);
+    auto& inputs = get<ComboBoxCustom> ("inChannelMenu_");
+    inputs.setSelectedItemIndex (2, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (parameter (ParamIndex::inChannel), 2.0f / 3.0f);
-    EXPECT_TRUE (log.changes.empty());
+    ASSERT_EQ (log.changes.size(), 1u);
+    EXPECT_EQ (log.changes[0].first, (int) ParamIndex::inChannel);
+    EXPECT_FLOAT_EQ (log.changes[0].second, 2.0f / 3.0f) << "the host holds the pick";
+    auto* hostInChannel = processor->getParameters()[ParamIndex::inChannel];
+    EXPECT_EQ (hostInChannel->getCurrentValueAsText(), "Sum L + R");
+
+    // So the host's own "Input L" is a change, and the window follows it.
+    hostInChannel->setValue (0.0f);
+    tick();
+    EXPECT_EQ (inputs.getLabelText(), "Input L");
 
     get<ComboBoxCustom> ("micMenu1_").setSelectedItemIndex (2, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (parameter (ParamIndex::micType1), 0.6666667f);
@@ -488,6 +502,58 @@ TEST_F (EditorWindow, MenusSendIndexOverCountAndOnlyTheInputMenuStaysQuiet)
     get<ComboBoxCustom> ("cabMenu2_").setSelectedItemIndex (4, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (parameter (ParamIndex::cabType2), 1.0f);
     EXPECT_EQ (log.countFor (ParamIndex::cabType2), 1);
+}
+
+// The six-digit values of the LV2 bundle's scale points: each label's item is
+// shown by the window as it opens and after the host sets the value.
+TEST_F (EditorWindow, ScalePointsOfTheLv2BundleShowTheirItems)
+{
+    const auto ttl = lv2test::dspTtl();
+    if (! ttl.existsAsFile())
+        GTEST_SKIP() << "no LV2 bundle at " << ttl.getFullPathName();
+    const auto points = lv2test::readScalePoints (ttl);
+
+    const struct { const char* key; int parameter; const char* control; } controls[] {
+        { "inChannel", ParamIndex::inChannel, "inChannelMenu_" }, { "ampType", ParamIndex::ampType, "ampTypeSwitch_" },
+        { "cabType1", ParamIndex::cabType1, "cabMenu1_" },         { "cabType2", ParamIndex::cabType2, "cabMenu2_" },
+        { "micType1", ParamIndex::micType1, "micMenu1_" },         { "micType2", ParamIndex::micType2, "micMenu2_" },
+    };
+    const auto shown = [this] (const char* control)
+    {
+        if (auto* menu = dynamic_cast<ComboBoxCustom*> (findChild (*editor, control)))
+            return menu->getSelectedItemIndex();
+        return get<OrvaneVerticalSwitch> (control).getCurrentFrame();
+    };
+
+    for (const auto& c : controls)
+    {
+        ASSERT_EQ (points.count (c.key), 1u) << c.key;
+        ASSERT_EQ (points.at (c.key).size(), lv2test::steppedItems().at (c.key).size()) << c.key;
+        for (const auto& p : points.at (c.key))
+        {
+            SCOPED_TRACE (std::string (c.key) + ": " + p.label + " = " + p.written);
+            const int position = lv2test::positionOf (c.key, p.label);
+
+            setParameter (c.parameter, p.value);
+            editor.reset (dynamic_cast<Editor*> (processor->createEditorIfNeeded()));
+            EXPECT_EQ (shown (c.control), position) << "as the window opens";
+            close();
+        }
+    }
+
+    open();
+    for (const auto& c : controls)
+        for (const auto& p : points.at (c.key))
+        {
+            SCOPED_TRACE (std::string (c.key) + ": " + p.label + " = " + p.written);
+            // From another item, so that the refresh has something to change.
+            const int position = lv2test::positionOf (c.key, p.label);
+            setParameter (c.parameter, position == 0 ? 1.0f : 0.0f);
+            tick();
+            setParameter (c.parameter, p.value);
+            tick();
+            EXPECT_EQ (shown (c.control), position) << "after the host set it";
+        }
 }
 
 TEST_F (EditorWindow, SteppersWrapAroundTheirMenus)
@@ -631,6 +697,129 @@ TEST_F (EditorWindow, ResponsePathsAreCountedInCharacters)
         }
         alert.hide();
     }
+}
+
+TEST_F (EditorWindow, AfterARefusedResponseTheFooterNamesTheOneThatPlays)
+{
+    open();
+    // A folder of a good file, one the WAV check refuses, another good one (item ids 1, 2, 3).
+    const auto folder = home.home().getChildFile ("irs");
+    irtest::writeValidWav (folder.getChildFile ("a.wav"));
+    ASSERT_TRUE (folder.getChildFile ("b.wav").replaceWithText ("not a wave file"));
+    irtest::writeValidWav (folder.getChildFile ("c.wav"));
+    const auto pathOf = [&] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
+
+    auto& menu = get<OrvaneIrMenu> ("irMenu_");
+    auto& alert = get<OrvaneAlertComponent> ("alert_");
+    const auto textColour = [&] { return menu.findColour (juce::Label::textColourId).getARGB(); };
+    const auto refusedThenOk = [&] (const std::function<void()>& act)
+    {
+        act();
+        ASSERT_TRUE (alert.isVisible());
+        EXPECT_EQ (alert.getMessage(), Editor::irUnrecognisedText);
+        click (button (alert, "OK"));
+        EXPECT_FALSE (alert.isVisible());
+    };
+
+    processor->setIrPath (pathOf ("a.wav"));
+    menu.setCurrentIrFile (pathOf ("a.wav"));
+    refusedThenOk ([&] { click (get<juce::Button> ("irIncButton_")); });
+    EXPECT_EQ (processor->getIrPath(), pathOf ("a.wav"));
+    EXPECT_EQ (menu.getText(), "a") << "the refused b is not what plays";
+    EXPECT_EQ (textColour(), OrvaneIrMenu::textColourArgb);
+
+    // The next step goes on past the refused file.
+    click (get<juce::Button> ("irIncButton_"));
+    EXPECT_EQ (processor->getIrPath(), pathOf ("c.wav"));
+    EXPECT_EQ (menu.getText(), "c");
+
+    // A refused pick from the pop-up, while the playing file has gone missing: named in grey.
+    ASSERT_TRUE (folder.getChildFile ("c.wav").moveFileTo (folder.getChildFile ("c.bak")));
+    refusedThenOk ([&] { menu.rebuildMenu(); menu.handlePick (2); });
+    EXPECT_EQ (processor->getIrPath(), pathOf ("c.wav"));
+    EXPECT_EQ (menu.getText(), "c");
+    EXPECT_EQ (textColour(), OrvaneIrMenu::missingTextColourArgb);
+
+    // Nothing plays: the footer says so.
+    processor->setIrPath ({});
+    menu.setCurrentIrFile (pathOf ("a.wav"));
+    refusedThenOk ([&] { click (get<juce::Button> ("irIncButton_")); });
+    EXPECT_TRUE (processor->getIrPath().isEmpty());
+    EXPECT_EQ (menu.getText(), OrvaneIrMenu::placeholderText);
+}
+
+TEST_F (EditorWindow, AHostChangeLandingDuringTheRefreshIsShownByTheNextTick)
+{
+    // Calls `during` from inside the refresh, where it shows or hides a panel.
+    struct InsideTheRefresh : juce::ComponentListener
+    {
+        std::function<void()> during;
+        void componentVisibilityChanged (juce::Component&) override
+        {
+            if (during != nullptr)
+                during();
+        }
+    } hook;
+
+    open();
+    for (int i = 0; i < 4; ++i)
+        tick();
+    // The input level is the second control the refresh reads. The host's
+    // change lands after that read, while the refresh switches the mono panel
+    // (half way) or the cabinet section (at its end).
+    auto* hostInput = processor->getParameters()[ParamIndex::inputVol];
+    auto& knob = get<juce::Slider> ("inputKnob_");
+    auto& monoPanel = get<juce::Component> ("cabMicMonoSliderBG_");
+    auto& cabSection = get<juce::Component> ("cabContainer_");
+    monoPanel.addComponentListener (&hook);
+    cabSection.addComponentListener (&hook);
+
+    constexpr int iterations = 200;
+    int missed = 0;
+    for (int i = 0; i < iterations; ++i)
+    {
+        setParameter (ParamIndex::inputVol, 0.2f);
+        tick();
+        if (i % 2 == 0)
+            setParameter (ParamIndex::cabIrType, parameter (ParamIndex::cabIrType) > 0.0f ? 0.0f : 1.0f);
+        else
+            processor->cabSectionVisible.store (! cabSection.isVisible());
+        processor->getChangeFlags().parameterChanged.store (true);
+
+        const float fromTheHost = 0.5f + 0.001f * (float) i;
+        std::latch bothThere (2);
+        std::atomic<bool> released { false }, written { false };
+        std::thread host ([&]
+        {
+            bothThere.count_down();
+            while (! released.load())
+            {
+            }
+            hostInput->setValue (fromTheHost);
+            written = true;
+        });
+        // The refresh stands still until the host's thread has made its change.
+        hook.during = [&]
+        {
+            released = true;
+            while (! written.load())
+            {
+            }
+        };
+        bothThere.arrive_and_wait();
+        tick();
+        hook.during = nullptr;
+        const bool writtenDuringTheRefresh = written.load();
+        released = true;
+        host.join();
+        ASSERT_TRUE (writtenDuringTheRefresh) << "the refresh switched no panel";
+
+        tick();
+        missed += std::abs (knob.getValue() - fromTheHost) < 1.0e-5 ? 0 : 1;
+    }
+    monoPanel.removeComponentListener (&hook);
+    cabSection.removeComponentListener (&hook);
+    EXPECT_EQ (missed, 0) << "of " << iterations << " host changes, these were not shown by the next tick";
 }
 
 TEST_F (EditorWindow, TimerFollowsTheHostAndMarksThePresetModified)
@@ -842,7 +1031,7 @@ TEST_F (EditorWindow, WindowsOfSeveralProcessorsOpenAtOnceAndCloseInAnyOrder)
     close();
     runFor (3 * Editor::refreshIntervalMs);
     other->setParameter (ParamIndex::ampLow, 0.01f);
-    runFor (3 * Editor::refreshIntervalMs);
+    runOneTick (Editor::refreshIntervalMs);
     EXPECT_NEAR (child<juce::Slider> (*second, "ampLowKnob_").getValue(), 0.01, 1e-6);
 
     for (int i = 0; i < 5; ++i)
@@ -927,6 +1116,8 @@ TEST_F (EditorWindow, EveryEditIsOneGesturePerParameterAroundItsValues)
         { "switch click", [&] { click (get<juce::Button> ("gateOnSwitch_")); }, { ParamIndex::gateOn }, 1 },
         { "menu pick", [&] { get<ComboBoxCustom> ("cabMenu1_").setSelectedId (3, juce::sendNotificationAsync); },
           { ParamIndex::cabType1 }, 1 },
+        { "input channel menu pick", [&] { get<ComboBoxCustom> ("inChannelMenu_").setSelectedId (3, juce::sendNotificationAsync); },
+          { ParamIndex::inChannel }, 1 },
         { "arrow key on a menu", [&] { get<ComboBoxCustom> ("micMenu1_").keyPressed (juce::KeyPress (juce::KeyPress::downKey)); },
           { ParamIndex::micType1 }, 1 },
         { "stepper", [&] { click (get<juce::Button> ("micMenuInc2_")); }, { ParamIndex::micType2 }, 1 },

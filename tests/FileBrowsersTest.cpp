@@ -207,7 +207,8 @@ TEST_F (BrowserTest, ReturnInTheNameBoxSavesLikeOk)
     EXPECT_EQ (presetFiles (presetFolder), juce::StringArray());
     EXPECT_TRUE (saveBrowser.isVisible());
 
-    ASSERT_TRUE (runUntil ([&] { return button (saveBrowser, "OK").isEnabled(); }, OrvaneFileBrowser::checkIntervalMs + 50));
+    ASSERT_TRUE (runOneTick (OrvaneFileBrowser::checkIntervalMs));
+    ASSERT_TRUE (button (saveBrowser, "OK").isEnabled());
     nameBox->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     runFor (50);
     EXPECT_EQ (presetFiles (presetFolder), juce::StringArray ("Blues.csp"));
@@ -362,7 +363,7 @@ TEST_F (BrowserTest, LoadsAValidResponseWhateverTheCaseOfItsName)
     EXPECT_EQ (processor.getIrPath(), again.getFullPathName());
 }
 
-TEST_F (BrowserTest, RefusesLongPathsAndUnreadableFiles)
+TEST_F (BrowserTest, RefusesLongPathsAndFilesTheLoaderRefuses)
 {
     const auto base = home.home().getChildFile ("long");
     const auto longest = fileWithPathLength (base, 259);
@@ -384,12 +385,20 @@ TEST_F (BrowserTest, RefusesLongPathsAndUnreadableFiles)
     click (button (irAlert, "OK"));
     EXPECT_TRUE (irBrowser.isCurrentlyModal (true));
 
-    chooseIr (broken);
-    click (button (irBrowser, "OK"));
-    EXPECT_TRUE (irAlert.isVisible());
-    EXPECT_EQ (irAlert.getMessage(), "Unrecognised *.wav format. Please use another file.");
-    EXPECT_TRUE (irBrowser.isVisible());
-    click (button (irAlert, "OK"));
+    // A well-formed file whose samples the loader refuses (64 of 1e38) gets the same answer.
+    const auto huge = documentsFolder().getChildFile ("huge.wav");
+    const auto hugeBytes = WavTestFiles::floatWav (std::vector<float> (64, 1.0e38f), 1, 44100);
+    ASSERT_TRUE (huge.replaceWithData (hugeBytes.data(), hugeBytes.size()));
+    for (const auto& refused : { broken, huge })
+    {
+        chooseIr (refused);
+        click (button (irBrowser, "OK"));
+        EXPECT_TRUE (irAlert.isVisible());
+        EXPECT_EQ (irAlert.getMessage(), "Unrecognised *.wav format. Please use another file.");
+        EXPECT_TRUE (irBrowser.isVisible());
+        EXPECT_EQ (processor.getIrPath(), "");
+        click (button (irAlert, "OK"));
+    }
 
     writeValidWav (longest);
     chooseIr (longest);

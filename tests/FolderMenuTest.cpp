@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -440,6 +441,111 @@ TEST (FolderMenu, SymbolicLinksBackIntoTheTreeAreNotFollowed)
     EXPECT_LE (menu->getMenuCount(), menu->getNumMenus());
 }
 
+TEST (FolderMenu, LinksNeverListAFolderTwice)
+{
+    // Outside the tree: X and Y link to each other; L1 and L2 both lead to X.
+    // Inside it, A/toB leads to B, which is listed where it lies.
+    FileTree tree ({ "A/a.csp", "B/b.csp", "r.csp" });
+    const TempFolder outside;
+    outside.file ("X/x.csp").create();
+    outside.file ("Y/y.csp").create();
+    ASSERT_TRUE (juce::File::createSymbolicLink (outside.file ("X/toY"), outside.file ("Y").getFullPathName(), false));
+    ASSERT_TRUE (juce::File::createSymbolicLink (outside.file ("Y/toX"), "../X", false));
+    ASSERT_TRUE (juce::File::createSymbolicLink (tree.file ("A/toB"), tree.path ("B"), false));
+    ASSERT_TRUE (juce::File::createSymbolicLink (tree.file ("L1"), outside.file ("X").getFullPathName(), false));
+    ASSERT_TRUE (juce::File::createSymbolicLink (tree.file ("L2"), outside.file ("X").getFullPathName(), false));
+
+    const auto menu = menuOver<OrvaneOptionMenuTree> (tree, "L1/toY/y.csp");
+    EXPECT_EQ (describeRoot (*menu), "A{1:a.csp} B{2:b.csp} L1{toY{3:y.csp+} 4:x.csp} 5:r.csp");
+    EXPECT_EQ (menu->getNumMenus(), 5);
+    EXPECT_EQ (menu->getMenuCount(), 5);
+}
+
+TEST (FolderMenu, DeepChainIsListedSixteenLevelsDown)
+{
+    // 2,000 nested folders "d" with a preset on each of the first 20 levels.
+    FileTree tree ({});
+    juce::String relative;
+    for (int level = 0; level < 2000; ++level)
+    {
+        if (level < 20)
+            tree.add (relative + "p" + juce::String (level) + ".csp");
+        relative += "d/";
+    }
+    // Removed from the deepest folder up, one call each: a recursive delete
+    // would list every level through ever longer paths.
+    struct ChainRemover
+    {
+        ~ChainRemover()
+        {
+            std::error_code error;
+            for (auto folder = deepest; folder != top.getParentDirectory(); folder = folder.getParentDirectory())
+                std::filesystem::remove (folder.getFullPathName().toStdString(), error);
+        }
+        juce::File deepest, top;
+    } remover { tree.file (relative), tree.file ("d") };
+    ASSERT_TRUE (tree.file (relative).createDirectory());
+
+    // The sixteenth level's preset gets the first id, the root's the seventeenth.
+    std::string expected = "1:p16.csp+";
+    for (int level = 15; level >= 0; --level)
+        expected = "d{" + expected + "} " + std::to_string (17 - level) + ":p" + std::to_string (level) + ".csp";
+
+    auto menu = menuOver<OrvaneSaffrelPresetMenu> (tree, juce::String::repeatedString ("d/", 16) + "p16.csp");
+    EXPECT_EQ (describeRoot (*menu), expected);
+    EXPECT_EQ (menu->getNumMenus(), 17);
+    EXPECT_EQ (menu->getMenuCount(), 17);
+    EXPECT_EQ (menu->getText(), "p16");
+    EXPECT_FALSE (menu->isModified());
+
+    // One level further down lies outside the listing: the name is shown marked.
+    menu->setCurrentFile (juce::String::repeatedString ("d/", 17) + "p17.csp");
+    EXPECT_EQ (menu->getText(), "p17*");
+    EXPECT_EQ (menu->getNextItemId(), 18);
+}
+
+TEST (FolderMenu, WalkReadsAtMostTwentyThousandEntriesInAll)
+{
+    // Entries read: the root's four (A, B, Z, r.csp), A's 19,990, then only 6 of
+    // B's 20 before the budget is spent; Z is not entered.
+    FileTree tree ({ "r.csp", "Z/z.csp" });
+    for (int i = 0; i < 19990; ++i)
+        ASSERT_TRUE (tree.file ("A/a" + juce::String (i) + ".csp").create());
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE (tree.file ("B/b" + juce::String (i) + ".csp").create());
+
+    const auto menu = menuOver<OrvaneOptionMenuTree> (tree);
+    const auto* root = menu->getRootMenu();
+    ASSERT_NE (root, nullptr);
+    std::vector<int> itemsPerSubMenu;
+    for (juce::PopupMenu::MenuItemIterator it (*root); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            itemsPerSubMenu.push_back (it.getItem().subMenu->getNumItems());
+    EXPECT_EQ (itemsPerSubMenu, (std::vector<int> { 19990, 6 }));
+    EXPECT_EQ (menu->getNextItemId(), 19990 + 6 + 1 + 1);
+    EXPECT_EQ (menu->getItemPath (menu->getNextItemId() - 2), tree.path ("r.csp"));
+    EXPECT_LE (menu->getMenuCount(), menu->getNumMenus());
+}
+
+TEST (FolderMenu, OrdinaryCollectionsAreListedWhole)
+{
+    // 40 folders of 50 sub-folders, a preset in each of those and in the root; and
+    // a chain exactly sixteen levels deep.
+    FileTree tree ({ "root.csp" });
+    for (int t = 0; t < 40; ++t)
+        for (int s = 0; s < 50; ++s)
+            ASSERT_TRUE (tree.file ("T" + juce::String (t) + "/S" + juce::String (s) + "/p.csp").create());
+    const auto deepest = juce::String::repeatedString ("d/", 16) + "deep.csp";
+    tree.add (deepest);
+
+    const auto menu = menuOver<OrvaneSaffrelPresetMenu> (tree, deepest);
+    EXPECT_EQ (menu->getNextItemId(), 2000 + 2 + 1);
+    EXPECT_EQ (menu->getMenuCount(), 1 + 40 + 2000 + 16);
+    EXPECT_EQ (menu->getNumMenus(), menu->getMenuCount());
+    EXPECT_EQ (menu->getText(), "deep");
+    EXPECT_EQ (menu->getItemPath (menu->getNextItemId() - 2), tree.path ("root.csp"));
+}
+
 TEST (IrMenu, ShowsTheResponseOfItsFolderInWhiteAndAnyOtherTextInGrey)
 {
     const FileTree tree ({ "Room.WAV", "kick.wav", "notes.txt", "sub/deep.wav" });
@@ -586,26 +692,33 @@ TEST_F (PresetMenuFiles, CheckModifiedNeedsAProcessorAndAnExistingFile)
     EXPECT_EQ (menu.getText(), "a1");
 }
 
-TEST_F (PresetMenuFiles, FailedSaveStillMakesTheNameCurrent)
+TEST_F (PresetMenuFiles, FailedSaveLeavesTheNameAndTheMarkAndSaysSo)
 {
-    // No processor: nothing at all.
+    int reports = 0;
+    menu.onSaveFailed = [&reports] { ++reports; };
     menu.setCurrentFile ("A/a1.csp");
-    menu.saveFile (nullptr, "Other.csp");
-    EXPECT_EQ (menu.getCurrentItem(), "A/a1.csp");
+    menu.markModified();
+
+    // No processor: nothing at all.
+    EXPECT_FALSE (menu.saveFile (nullptr, "Other.csp"));
     EXPECT_FALSE (tree.file ("Other.csp").exists());
+    EXPECT_EQ (reports, 0);
 
-    // A folder that cannot be made: the name is current but marked, as no such file exists.
+    // A folder that cannot be made, and a folder of the preset's name (which
+    // stays a folder, even an empty one): reported, the label left as it was.
     tree.add ("Blocked", "a file where a folder should be");
-    menu.saveFile (&processor, "Blocked/x.csp");
-    EXPECT_EQ (menu.getCurrentItem(), "Blocked/x.csp");
-    EXPECT_EQ (menu.getText(), "x*");
-    EXPECT_TRUE (tree.file ("Blocked").existsAsFile());
-
-    // A folder of that name stays a folder, even an empty one.
     ASSERT_TRUE (tree.file ("Empty").createDirectory());
-    menu.saveFile (&processor, "Empty");
+    for (const auto* name : { "Blocked/x.csp", "Empty" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (menu.saveFile (&processor, name));
+        EXPECT_EQ (menu.getCurrentItem(), "A/a1.csp");
+        EXPECT_EQ (menu.getText(), "a1*");
+        EXPECT_TRUE (menu.isModified());
+    }
+    EXPECT_EQ (reports, 2);
+    EXPECT_TRUE (tree.file ("Blocked").existsAsFile());
     EXPECT_TRUE (tree.file ("Empty").isDirectory());
-    EXPECT_EQ (menu.getText(), "Empty*");
 }
 
 //==============================================================================

@@ -14,12 +14,12 @@ struct Run
     juce::StringArray lines;
 };
 
-Run runHost (const juce::StringArray& args)
+Run runHost (const juce::StringArray& args, int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
 {
     juce::ChildProcess child;
     juce::StringArray command { SAFFREL_HOST_BINARY };
     command.addArray (args);
-    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (! child.start (command, streams))
         return { -1, {} };
     const auto output = child.readAllProcessOutput();
     child.waitForProcessToFinish (30000);
@@ -110,6 +110,47 @@ TEST (HeadlessHost, ErrorsGiveOneLineAndNonZeroExit)
         ASSERT_GE (run.lines.size(), 1);
         EXPECT_TRUE (run.lines[0].startsWith ("saffrel-host: ")) << run.lines[0];
     }
+}
+
+// A response file that is there but gives no response ends the run as a
+// missing one does, with one line on stderr that names it, and writes nothing.
+TEST (HeadlessHost, AResponseThatCannotBeReadIsNamedOnStderr)
+{
+    using namespace WavTestFiles;
+    const TempFolder folder;
+    const auto out = folder.file ("out.wav");
+    const auto stderrOnly = juce::ChildProcess::wantStdErr;
+
+    const auto missing = runHost ({ "render", "pluck", out.getFullPathName(), "--ir", folder.file ("none.wav").getFullPathName() }, stderrOnly);
+    ASSERT_NE (missing.exitCode, 0);
+    ASSERT_FALSE (out.exists());
+
+    const auto firstBytes = [] (Bytes b, size_t n) { b.resize (n); return b; };
+    const struct { const char* name; Bytes bytes; } files[] {
+        { "empty.wav", {} },
+        { "text.wav", { 'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e' } },
+        { "adpcm.wav", wav ({ 2, 1, 44100, 4 }, pcm16 ({ 1, 2, 3, 4 })) },
+        { "8-bit.wav", wav ({ 1, 1, 44100, 8 }, { 1, 2, 3, 4 }) },
+        { "no-samples.wav", wav ({ 1, 1, 44100, 16 }, {}) },
+        { "cut-header.wav", firstBytes (wav ({ 1, 1, 44100, 16 }, pcm16 ({ 1000 })), 20) },
+    };
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE (f.name);
+        const TempWav ir (f.bytes, f.name);
+        const auto run = runHost ({ "render", "pluck", out.getFullPathName(), "--ir", ir.getPath() }, stderrOnly);
+        EXPECT_EQ (run.exitCode, missing.exitCode);
+        ASSERT_EQ (run.lines.size(), 1);
+        EXPECT_TRUE (run.lines[0].startsWith ("saffrel-host: ")) << run.lines[0];
+        EXPECT_TRUE (run.lines[0].contains (ir.getPath())) << run.lines[0];
+        EXPECT_FALSE (out.exists());
+    }
+
+    // The same file made readable renders.
+    const TempWav good (wav ({ 1, 1, 44100, 16 }, pcm16 ({ 1000, 500 })));
+    const auto run = runHost ({ "render", "pluck", out.getFullPathName(), "--ir", good.getPath() }, stderrOnly);
+    EXPECT_EQ (run.exitCode, 0) << run.lines.joinIntoString ("\n");
+    EXPECT_TRUE (out.existsAsFile());
 }
 
 TEST (HeadlessHost, RenderWritesFloatWavWithTheLayoutsChannels)

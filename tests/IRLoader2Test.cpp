@@ -272,6 +272,25 @@ TEST (IRLoader2, FilesOfMoreThanTwoChannelsGiveTheirFirstTwo)
     expectStaged (*loader, expectedResponse (toDouble (a), toDouble (b), 4096));
 }
 
+TEST (IRLoader2, ExtensibleFilesGiveTheTapsOfThePlainTags)
+{
+    const auto x = uniformNoise<float> (6000, 22, 0.9f);
+    for (const auto& pair : plainAndExtensiblePairs (x, 48000))
+        for (const bool autoResample : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << pair.name << (autoResample ? ", resampled" : ", as is"));
+            const TempWav plainFile (pair.plain), extensibleFile (pair.extensible);
+            auto plain = makeLoader (44100.0f), extensible = makeLoader (44100.0f);
+            load (*plain, plainFile.getPath(), autoResample);
+            load (*extensible, extensibleFile.getPath(), autoResample);
+
+            EXPECT_EQ (extensible->getNumChannels(), plain->getNumChannels());
+            EXPECT_FALSE (allZero (staged (*extensible, 0)));
+            EXPECT_TRUE (staged (*extensible, 0) == staged (*plain, 0));
+            EXPECT_TRUE (staged (*extensible, 1) == staged (*plain, 1));
+        }
+}
+
 TEST (IRLoader2, WithoutResamplingOrWithoutAFileRateTheSamplesAreUsedAsTheyAre)
 {
     const auto x = uniformNoise<float> (3000, 6, 0.8f);
@@ -382,7 +401,10 @@ TEST (IRLoader2, LongFilesGiveTheTapsThatTheWholeFileGives)
         auto loader = makeLoader (hostRate);
         load (*loader, file.getPath(), true);
         const auto s = (int) hostRate;
-        expectStaged (*loader, expectedResponse (resampledFrom48k (left, s), resampledFrom48k (right, s), loader->getMaxLength()));
+        if (s == 48000)
+            expectStaged (*loader, expectedResponse (toDouble (left), toDouble (right), loader->getMaxLength()));
+        else
+            expectStaged (*loader, expectedResponse (resampledFrom48k (left, s), resampledFrom48k (right, s), loader->getMaxLength()));
 
         load (*loader, file.getPath(), false);
         expectStaged (*loader, expectedResponse (toDouble (left), toDouble (right), loader->getMaxLength()));
@@ -441,22 +463,31 @@ TEST (IRLoader2, ResponseFollowedBy200MBOfSilenceRendersAsTheResponsePaddedPastT
     huge.deleteFile();
 }
 
-TEST (IRLoader2, EqualRatesWithResamplingOnlyLowPassTheTaps)
+TEST (IRLoader2, AtEqualRatesTheFileIsUsedAsItIsWithOrWithoutResampling)
 {
-    const auto x = uniformNoise<float> (5000, 9, 0.8f);
-    const TempWav file (floatWav (x, 1, 44100));
-    auto loader = makeLoader (44100.0f);
-    load (*loader, file.getPath(), true);
+    // One and two frames were where the resampler's filter changed the level most.
+    const std::vector<std::vector<float>> responses { { 0.5f }, { 0.5f, -0.25f }, uniformNoise<float> (5000, 9, 0.8f) };
 
-    OversamplingFilter filter;
-    filter.setSampleRate (44100.0f);
-    filter.setMode (1.0f);
-    filter.updateCoefficients();
-    std::vector<double> filtered (x.size());
-    for (std::size_t i = 0; i < x.size(); ++i)
-        filtered[i] = filter.process (x[i]);
+    for (int rate : { 44100, 96000 })
+        for (const auto& x : responses)
+            for (int channels : { 1, 2 })
+            {
+                SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String ((int) x.size()) + " frames, "
+                              + juce::String (channels) + " channels");
+                const auto interleaved = channels == 1 ? x : interleave ({ x, x });
+                const TempWav file (floatWav (interleaved, channels, (std::uint32_t) rate));
+                auto loader = makeLoader ((float) rate);
 
-    expectStaged (*loader, expectedResponse (filtered, std::nullopt, 4096), 1e-12);
+                load (*loader, file.getPath(), false);
+                const auto plainLeft = staged (*loader, 0), plainRight = staged (*loader, 1);
+                load (*loader, file.getPath(), true);
+                EXPECT_EQ (staged (*loader, 0), plainLeft);
+                EXPECT_EQ (staged (*loader, 1), plainRight);
+                EXPECT_EQ (loader->getNumChannels(), channels);
+
+                const auto keep = rate < 68000 ? 4096 : 8192;
+                expectStaged (*loader, expectedResponse (toDouble (x), std::nullopt, keep));
+            }
 }
 
 TEST (IRLoader2, EmptyPathOrRefusedFileStagesSilenceWithOneChannel)
@@ -481,19 +512,61 @@ TEST (IRLoader2, EmptyPathOrRefusedFileStagesSilenceWithOneChannel)
     }
 }
 
-TEST (IRLoader2, FloatFilesWithSamplesThatAreNotFiniteLoadAsSilence)
+TEST (IRLoader2, SamplesNotFiniteOrBeyond120DbfsAreRefusedLikeAnUnreadableFile)
 {
-    auto loader = makeLoader (44100.0f);
-    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const auto withSampleAt = [] (int index, float value)
     {
         auto frames = uniformNoise<float> (200, 11, 0.5f);
-        frames[77] = bad;
-        const TempWav file (floatWav (frames, 2, 44100));
+        frames[(std::size_t) index] = value;
+        return frames;
+    };
+    auto sensible = uniformNoise<float> (3000, 12, 1.0f);
+    for (std::size_t j = 0; j < sensible.size(); ++j)
+        sensible[j] *= 1.0e30f * std::exp (-0.002f * (float) j);
+
+    struct Case { const char* name; std::vector<float> interleaved; int channels; };
+    const std::vector<Case> refused {
+        { "64 samples of 1e38 (300 bytes)", std::vector<float> (64, 1.0e38f), 1 },
+        { "a decaying response scaled by 1e30", sensible, 1 },
+        { "NaN in a stereo file", withSampleAt (77, std::numeric_limits<float>::quiet_NaN()), 2 },
+        { "infinity", withSampleAt (5, inf), 1 },
+        { "minus infinity in a stereo file", withSampleAt (0, -inf), 2 },
+        { "one sample just beyond -1e6", withSampleAt (150, -std::nextafter (1.0e6f, inf)), 1 },
+    };
+
+    for (float rate : { 44100.0f, 96000.0f })
+        for (bool resample : { false, true })
+            for (const auto& c : refused)
+            {
+                SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (rate) + " Hz, resampling " + juce::String ((int) resample));
+                const TempWav file (floatWav (c.interleaved, c.channels, 48000));
+                const TempWav stereo (floatWav (uniformNoise<float> (2000, 10, 0.5f), 2, 48000));
+                auto loader = makeLoader (rate);
+                load (*loader, stereo.getPath(), resample);
+                ASSERT_EQ (loader->getNumChannels(), 2);
+
+                EXPECT_FALSE (loader->acceptsFile (file.getPath(), resample));
+                load (*loader, file.getPath(), resample);
+                EXPECT_EQ (loader->getNumChannels(), 1);
+                EXPECT_TRUE (allZero (staged (*loader, 0)));
+                EXPECT_TRUE (allZero (staged (*loader, 1)));
+                EXPECT_FALSE (loader->getReader().isLoaded());
+                expectImpulseResponses (*loader, std::vector<double> (512), std::vector<double> (512), 512);
+            }
+
+    // The bound itself is kept, and only the frames that the kept taps are made of
+    // are looked at: a bad sample past them plays no part.
+    auto atTheBound = withSampleAt (150, -1.0e6f);
+    auto pastTheTaps = uniformNoise<float> (5000, 13, 0.5f);
+    pastTheTaps[4200] = inf;
+    for (const auto& frames : { atTheBound, pastTheTaps })
+    {
+        const TempWav file (floatWav (frames, 1, 44100));
+        auto loader = makeLoader (44100.0f);
+        EXPECT_TRUE (loader->acceptsFile (file.getPath(), false));
         load (*loader, file.getPath());
-        EXPECT_EQ (loader->getNumChannels(), 2);
-        EXPECT_TRUE (allZero (staged (*loader, 0)));
-        EXPECT_TRUE (allZero (staged (*loader, 1)));
-        expectImpulseResponses (*loader, std::vector<double> (512), std::vector<double> (512), 512);
+        expectStaged (*loader, expectedResponse (toDouble (frames), std::nullopt, 4096), 1e-9);
     }
 }
 

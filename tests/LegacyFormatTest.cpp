@@ -45,8 +45,9 @@ TEST (LegacyFormat, ValueConversions)
         { ParamIndex::outputVol, 1.7f, 1.0f }, { ParamIndex::micRatio, -0.2f, 0.0f }, { ParamIndex::ampMaster, 3.0f, 1.0f },
         { ParamIndex::ampGain, -1e30f, 0.0f }, { ParamIndex::ampType, 1e30f, 1.0f }, { ParamIndex::ampType, -3.0f, 0.0f },
         { ParamIndex::inChannel, 7.0f, 1.0f }, { ParamIndex::micType1, -1.0f, 0.0f },
-        // Not finite: the default.
-        { ParamIndex::ampGain, nan, 0.185f }, { ParamIndex::mixAxis2, inf, 0.79167f }, { ParamIndex::cabType2, inf, 0.75f },
+        // Not a number: the default; infinite: the nearer end.
+        { ParamIndex::ampGain, nan, 0.185f }, { ParamIndex::mixAxis2, inf, 1.0f }, { ParamIndex::cabType2, inf, 1.0f },
+        { ParamIndex::ampGain, -inf, 0.0f }, { ParamIndex::micType1, -inf, 0.0f }, { ParamIndex::cabType1, nan, 0.25f },
         { ParamIndex::autoResample, 1.0f, 0.0f },
     };
     for (const auto& c : cases)

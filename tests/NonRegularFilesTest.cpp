@@ -5,6 +5,7 @@
 #include "processor/ParamIndex.h"
 #include "processor/PresetFiles.h"
 #include "tests/ChainHarness.h"
+#include "tests/HostProcess.h"
 #include "tests/PatchTestSupport.h"
 #include "tests/SpecialFiles.h"
 #include "tests/UniformNoise.h"
@@ -311,33 +312,6 @@ TEST (NonRegularFiles, SavesNeverReplaceWhatIsNoRegularFile)
     }
 }
 
-namespace
-{
-struct HostRun
-{
-    bool finished = false;
-    juce::uint32 exitCode = 0;
-    juce::String output;
-};
-
-// The headless host, killed should it not finish in good time.
-HostRun runHost (const juce::StringArray& arguments)
-{
-    juce::StringArray command { SAFFREL_HOST_BINARY };
-    command.addArray (arguments);
-    juce::ChildProcess host;
-    HostRun run;
-    if (! host.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-    run.finished = host.waitForProcessToFinish (60000);
-    if (! run.finished)
-        host.kill();
-    run.output = host.readAllProcessOutput();
-    run.exitCode = host.getExitCode();
-    return run;
-}
-} // namespace
-
 TEST (NonRegularFiles, HostRefusesFifosAsPresetResponseAndStateFiles)
 {
     const TempFolder folder;
@@ -346,22 +320,22 @@ TEST (NonRegularFiles, HostRefusesFifosAsPresetResponseAndStateFiles)
     const auto stateFifo = makeFifo (folder.file ("state.bin"));
     const auto out = folder.file ("out.wav");
 
-    // The render completes with the response stage silent; the state is not written.
+    // The response gives nothing: the run ends before rendering, naming it.
     const auto run = runHost ({ "render", "pluck", out.getFullPathName(), "--preset", presetFifo.getFullPathName(),
                                 "--ir", irFifo.getFullPathName(), "--state-out", stateFifo.getFullPathName() });
     ASSERT_TRUE (run.finished) << run.output;
     EXPECT_EQ (run.exitCode, 1u) << run.output;
     EXPECT_TRUE (run.output.contains ("result 0")) << run.output;
-    EXPECT_TRUE (run.output.contains ("cannot write " + stateFifo.getFullPathName())) << run.output;
+    EXPECT_TRUE (run.output.contains ("impulse-response file not readable: " + irFifo.getFullPathName())) << run.output;
+    EXPECT_FALSE (out.exists());
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
-    ASSERT_NE (reader, nullptr);
-    ASSERT_GT (reader->lengthInSamples, 0);
-    juce::AudioBuffer<float> rendered ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&rendered, 0, rendered.getNumSamples(), 0, true, true);
-    for (int c = 0; c < rendered.getNumChannels(); ++c)
-        EXPECT_EQ (rendered.findMinMax (c, 0, rendered.getNumSamples()), juce::Range<float>()) << "channel " << c;
+    // Without it the render completes; the state is not written.
+    const auto rendered = runHost ({ "render", "pluck", out.getFullPathName(), "--preset", presetFifo.getFullPathName(),
+                                     "--state-out", stateFifo.getFullPathName() });
+    ASSERT_TRUE (rendered.finished) << rendered.output;
+    EXPECT_EQ (rendered.exitCode, 1u) << rendered.output;
+    EXPECT_TRUE (rendered.output.contains ("cannot write " + stateFifo.getFullPathName())) << rendered.output;
+    EXPECT_TRUE (out.existsAsFile());
 
     const auto saved = runHost ({ "render", "pluck", folder.file ("out2.wav").getFullPathName(), "--save-preset", presetFifo.getFullPathName() });
     ASSERT_TRUE (saved.finished) << saved.output;

@@ -56,11 +56,12 @@ inline bool isFifo (const juce::File& file)
 // `patience` it keeps opening and closing their writing ends, which ends each
 // open() or read() waiting on them with an end of file, and records that it had
 // to. Something still not done after three times as long (reading a device
-// without end) ends the run.
+// without end) ends the run. A call that does not wait on the FIFO returns in
+// far less than `patience`, even instrumented on a busy machine.
 class Watchdog
 {
 public:
-    static constexpr auto patience = std::chrono::seconds (5);
+    static constexpr auto patience = std::chrono::seconds (20);
 
     explicit Watchdog (std::vector<juce::File> fifosToRelease = {})
         : fifos (std::move (fifosToRelease)), thread ([this] { watch(); }) {}

@@ -329,18 +329,33 @@ TEST (PresetLoading, ValueReadingsByKind)
         { "inChannel", "2", 2.0f / 3.0f }, { "inChannel", "1.5", 0.5f }, { "inChannel", "3", 1.0f },
         { "ampType", "1", 0.5f }, { "cabType1", "3", 0.75f }, { "micType2", "1", 1.0f / 3.0f },
         { "ampGain", "0.25", 0.25f }, { "ampGain", "  0.25", 0.25f }, { "ampGain", "abc", 0.0f }, { "ampGain", "", 0.0f }, { "ampGain", "2e-1", 0.2f },
-        // Not finite: the parameter's default instead.
-        { "ampGain", "nan", 0.185f }, { "ampGain", "inf", 0.185f }, { "ampGain", "-inf", 0.185f },
-        { "ampGain", "1e999", 0.185f }, { "cabType2", "nan", 0.75f }, { "micType2", "inf", 1.0f },
-        // Outside 0..1: the nearer end.
+        // Not a number: the parameter's default instead.
+        { "ampGain", "nan", 0.185f }, { "ampGain", "-nan", 0.185f }, { "cabType2", "nan", 0.75f },
+        // Outside 0..1: the nearer end, infinite values and those beyond the float range included.
         { "ampGain", "1.5", 1.0f }, { "ampGain", "-0.5", 0.0f }, { "ampMaster", "3", 1.0f }, { "ampGain", "-1e30", 0.0f },
         { "ampType", "3", 1.0f }, { "ampType", "1e30", 1.0f }, { "inChannel", "-1", 0.0f }, { "micType1", "4", 1.0f },
+        { "ampGain", "inf", 1.0f }, { "ampGain", "-inf", 0.0f }, { "ampGain", "1e40", 1.0f }, { "ampGain", "-1e40", 0.0f },
+        { "ampGain", "1e999", 1.0f }, { "ampGain", "Infinity", 1.0f }, { "micType1", "inf", 1.0f },
+        { "cabType2", "-inf", 0.0f }, { "cabType1", "1e40", 1.0f }, { "micType2", "-1e40", 0.0f },
     };
     for (const auto& c : cases)
     {
         const int index = PatchXmlFormat::findKey (c.key);
         EXPECT_EQ (PatchXmlReader::decodeValue (index, c.text), c.value) << c.key << " '" << c.text << "'";
     }
+
+    // The same through a whole preset: infinite and huge values at the ends, NaN the default.
+    CorvantaSaffrelAudioProcessor processor;
+    ASSERT_EQ (processor.loadStateXml (presetDocument (value ("ampGain", "inf") + value ("ampLow", "-inf")
+                                                       + value ("ampMid", "1e40") + value ("ampHigh", "-1e40")
+                                                       + value ("ampMaster", "nan") + value ("cabType1", "1e40")), true),
+               PresetLoadResult::presetLoaded);
+    EXPECT_EQ (processor.getParameter (ParamIndex::ampGain), 1.0f);
+    EXPECT_EQ (processor.getParameter (ParamIndex::ampLow), 0.0f);
+    EXPECT_EQ (processor.getParameter (ParamIndex::ampMid), 1.0f);
+    EXPECT_EQ (processor.getParameter (ParamIndex::ampHigh), 0.0f);
+    EXPECT_EQ (processor.getParameter (ParamIndex::ampMaster), 0.495f);
+    EXPECT_EQ (processor.getParameterText (ParamIndex::cabType1), "Cloth Grill (1 x 8)");
 
     // A step read back writes the same step again.
     EXPECT_EQ (PatchXmlWriter::encodeValue (ParamIndex::inChannel, PatchXmlReader::decodeValue (ParamIndex::inChannel, "2")), "2");
@@ -500,8 +515,12 @@ TEST (PresetLoading, IsXmlPresetDifferent)
     EXPECT_TRUE (processor.isXmlPresetDifferent (juce::parseXML ("<orvanePatch><Properties/><properties>"
                                                                  + value ("ampGain", "0.9") + "</properties></orvanePatch>")));
 
-    // A value that loads as the default is compared as the default.
-    EXPECT_FALSE (processor.isXmlPresetDifferent (presetDocument (value ("ampGain", "nan") + value ("cabType2", "inf"))));
+    // A value is compared as it would load: NaN as the default, an infinite one at the nearer end.
+    EXPECT_FALSE (processor.isXmlPresetDifferent (presetDocument (value ("ampGain", "nan") + value ("cabType2", "nan"))));
+    EXPECT_TRUE (processor.isXmlPresetDifferent (presetDocument (value ("cabType2", "inf"))));
+    processor.setParameter (ParamIndex::cabType2, 1.0f);
+    EXPECT_FALSE (processor.isXmlPresetDifferent (presetDocument (value ("cabType2", "inf"))));
+    EXPECT_FALSE (processor.isXmlPresetDifferent (presetDocument (value ("cabType2", "1e40"))));
     processor.setParameter (ParamIndex::ampGain, 0.3f);
     EXPECT_TRUE (processor.isXmlPresetDifferent (presetDocument (value ("ampGain", "nan"))));
 }

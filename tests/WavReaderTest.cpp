@@ -1,9 +1,11 @@
 #include "dsp/cabinet/WavReader.h"
+#include "tests/UniformNoise.h"
 #include "tests/WavTestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,27 @@ struct FailureCase
     Bytes file;
 };
 
+namespace
+{
+// Each file fails the load and the check, and a reader that held `good` is left empty.
+void expectAllRefused (std::span<const FailureCase> cases, const Bytes& good)
+{
+    const TempWav goodFile (good);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const TempWav file (c.file);
+        WavReader reader;
+        ASSERT_TRUE (reader.loadFile (goodFile.utf8Path().c_str()));
+
+        EXPECT_FALSE (reader.loadFile (file.utf8Path().c_str()));
+        expectNothingLoaded (reader);
+        EXPECT_FALSE (reader.checkFile (file.utf8Path().c_str()));
+        expectNothingLoaded (reader);
+    }
+}
+}
+
 TEST (WavReader, RefusedFilesFailLoadAndCheckAndLeaveNothingLoaded)
 {
     const auto samples = pcm16 ({ 1, 2, 3, 4 });
@@ -272,20 +295,102 @@ TEST (WavReader, RefusedFilesFailLoadAndCheckAndLeaveNothingLoaded)
         { "format chunk cut short", fmtTagAtTheEnd },
     };
 
-    const TempWav good (wav ({}, samples));
+    expectAllRefused (cases, wav ({}, samples));
+}
+
+TEST (WavReader, ExtensibleHeadersReadAsThePlainTags)
+{
+    // Both extremes of every depth, then noise.
+    auto x = uniformNoise<float> (600, 21, 1.0f);
+    x[0] = 1.0f;
+    x[1] = -1.0f;
+
+    for (const auto& pair : plainAndExtensiblePairs (x, 48000))
+    {
+        SCOPED_TRACE (pair.name);
+        const TempWav plainFile (pair.plain), extensibleFile (pair.extensible);
+        WavReader plain, extensible;
+        ASSERT_TRUE (plain.loadFile (plainFile.utf8Path().c_str()));
+        EXPECT_TRUE (extensible.checkFile (extensibleFile.utf8Path().c_str()));
+        ASSERT_TRUE (extensible.loadFile (extensibleFile.utf8Path().c_str()));
+
+        EXPECT_EQ (extensible.getHeader().formatTag, WavReader::extensibleFormatTag);
+        EXPECT_EQ (extensible.getNumChannels(), plain.getNumChannels());
+        EXPECT_EQ (extensible.getSampleRate(), 48000);
+        ASSERT_EQ (extensible.getNumSamples(), 600);
+        EXPECT_EQ (extensible.getSample (0), 1.0);
+        EXPECT_EQ (extensible.getSample (1), -1.0);
+        for (int i = 0; i < 600; ++i)
+            ASSERT_EQ (extensible.getSample (i), plain.getSample (i)) << "sample " << i;
+    }
+}
+
+struct ValidBitsCase
+{
+    const char* name;
+    Format format;
+    Extension extension;
+    Bytes data;
+    std::vector<double> expected;
+};
+
+TEST (WavReader, FewerValidBitsThanTheContainerTakeItsTopBits)
+{
+    // The low bits are padding, set here to show that they are dropped; the
+    // valid bits scale as a file of that depth would.
+    const ValidBitsCase cases[] {
+        { "20 in 24", { 1, 1, 44100, 24 }, { 1, 20 }, pcm24 ({ 0x7FFFFF, 0x800000, 0x00001F, 0xFFFFF0, 0x00000F }),
+          { 1.0, -1.0, 1.0 / 524287.0, -0x1p-19, 0.0 } },
+        { "12 in 16", { 1, 1, 44100, 16 }, { 1, 12 }, pcm16 ({ 0x7FF0, -0x8000, 0x001A, -0x0010 }),
+          { 1.0, -1.0, 1.0 / 2047.0, -0x1p-11 } },
+        { "24 in 32", { 1, 1, 44100, 32 }, { 1, 24 }, pcm32 ({ 0x7FFFFF00, -2147483648LL, 0x000001FF, -256 }),
+          { 1.0, -1.0, 1.0 / 8388607.0, -0x1p-23 } },
+        // A float sub-format below 32 bits reads as integers, as the plain float tag does.
+        { "float sub-format, 20 in 24", { 1, 1, 44100, 24 }, { 3, 20 }, pcm24 ({ 0x7FFFF0, 0x800000 }), { 1.0, -1.0 } },
+    };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const TempWav file (c.file);
+        const TempWav file (extensibleWav (c.format, c.extension, c.data));
         WavReader reader;
-        ASSERT_TRUE (reader.loadFile (good.utf8Path().c_str()));
-
-        EXPECT_FALSE (reader.loadFile (file.utf8Path().c_str()));
-        expectNothingLoaded (reader);
-        EXPECT_FALSE (reader.checkFile (file.utf8Path().c_str()));
-        expectNothingLoaded (reader);
+        ASSERT_TRUE (reader.loadFile (file.utf8Path().c_str()));
+        ASSERT_EQ (reader.getNumSamples(), (int) c.expected.size());
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ (reader.getSample ((int) i), c.expected[i]) << "sample " << i;
     }
+}
+
+TEST (WavReader, ExtensibleHeadersOfOtherSubFormatsOrBadExtensionsAreRefused)
+{
+    const Format pcm24 { 1, 1, 44100, 24 };
+    const auto samples = WavTestFiles::pcm24 ({ 1, 2, 3, 4 });
+    // Ambisonic B-format PCM: the tag of PCM, another GUID.
+    const std::array<std::uint8_t, 14> ambisonicTail { 0x00, 0x00, 0x21, 0x07, 0xD3, 0x11, 0x86,
+                                                       0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00 };
+    // A plain 18-byte chunk (extension size 0) under the extensible tag.
+    Format tagged = pcm24;
+    tagged.formatTag = WavReader::extensibleFormatTag;
+    auto shortFields = fmtFields (tagged);
+    putU16 (shortFields, 0);
+    // The data first, the format chunk last, its extension cut off by the end of the file.
+    auto cutExtension = extensibleFmtChunk (pcm24, {});
+    cutExtension.resize (cutExtension.size() - 10);
+
+    const FailureCase cases[] {
+        { "ADPCM sub-format", extensibleWav (pcm24, { 2 }, samples) },
+        { "ambisonic sub-format", extensibleWav (pcm24, { 1, -1, 22, ambisonicTail }, samples) },
+        { "extension size 0", extensibleWav (pcm24, { 1, -1, 0 }, samples) },
+        { "extension size 21", extensibleWav (pcm24, { 1, -1, 21 }, samples) },
+        { "18-byte format chunk", riff ({ chunk ("fmt ", shortFields), chunk ("data", samples) }) },
+        { "extension cut off", riff ({ chunk ("data", samples), cutExtension }) },
+        { "no valid bits", extensibleWav (pcm24, { 1, 0 }, samples) },
+        { "more valid bits than the container", extensibleWav (pcm24, { 1, 32 }, samples) },
+        { "float with 24 valid bits in 32", extensibleWav ({ 1, 1, 44100, 32 }, { 3, 24 }, float32 ({ 0.5f })) },
+        { "8-bit", extensibleWav ({ 1, 1, 44100, 8 }, {}, { 0x80, 0x7f }) },
+    };
+
+    expectAllRefused (cases, extensibleWav (pcm24, {}, samples));
 }
 
 TEST (WavReader, PathsThatAreNoFileFail)

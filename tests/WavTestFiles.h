@@ -3,7 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -53,7 +55,8 @@ namespace WavTestFiles
         int blockAlign = -1; // -1: channels x bytes per sample
     };
 
-    inline Bytes fmtChunk (const Format& f)
+    // The 16 bytes of a plain format chunk's payload.
+    inline Bytes fmtFields (const Format& f)
     {
         const auto align = f.blockAlign >= 0 ? (std::uint32_t) f.blockAlign : (std::uint32_t) (f.numChannels * f.bitsPerSample / 8);
         Bytes p;
@@ -63,7 +66,46 @@ namespace WavTestFiles
         putU32 (p, f.sampleRate * align);
         putU16 (p, align);
         putU16 (p, f.bitsPerSample);
-        return chunk ("fmt ", p);
+        return p;
+    }
+
+    inline Bytes fmtChunk (const Format& f) { return chunk ("fmt ", fmtFields (f)); }
+
+    // The GUID of the integer PCM and IEEE float sub-formats after their first
+    // two bytes (which hold the plain tag): xxxxxxxx-0000-0010-8000-00aa00389b71.
+    inline constexpr std::array<std::uint8_t, 14> waveSubFormatGuidTail { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+
+    // What an extensible format chunk (tag 0xFFFE) adds to the plain fields.
+    struct Extension
+    {
+        std::uint16_t subFormatTag = 1;
+        int validBits = -1; // -1: the container's depth
+        std::uint16_t extensionSize = 22;
+        std::array<std::uint8_t, 14> guidTail = waveSubFormatGuidTail;
+    };
+
+    // The 24 bytes after the plain fields: extension size, valid bits, channel
+    // mask (the first channels' speakers), sub-format GUID.
+    inline Bytes extensionFields (const Format& f, const Extension& e)
+    {
+        Bytes p;
+        putU16 (p, e.extensionSize);
+        putU16 (p, e.validBits >= 0 ? (std::uint32_t) e.validBits : f.bitsPerSample);
+        putU32 (p, (1u << f.numChannels) - 1);
+        putU16 (p, e.subFormatTag);
+        p.insert (p.end(), e.guidTail.begin(), e.guidTail.end());
+        return p;
+    }
+
+    // `f` with tag 0xFFFE and the extension `e`; f.formatTag is not used.
+    inline Bytes extensibleFmtChunk (Format f, const Extension& e)
+    {
+        f.formatTag = 0xFFFE;
+        auto payload = fmtFields (f);
+        const auto extension = extensionFields (f, e);
+        payload.insert (payload.end(), extension.begin(), extension.end());
+        return chunk ("fmt ", payload);
     }
 
     // "RIFF", size, "WAVE", then the chunks in order.
@@ -84,6 +126,11 @@ namespace WavTestFiles
     inline Bytes wav (const Format& f, const Bytes& data)
     {
         return riff ({ fmtChunk (f), chunk ("data", data) });
+    }
+
+    inline Bytes extensibleWav (const Format& f, const Extension& e, const Bytes& data)
+    {
+        return riff ({ extensibleFmtChunk (f, e), chunk ("data", data) });
     }
 
     // Little-endian integers of `bytesPerValue` bytes (two's complement, truncated).
@@ -113,6 +160,38 @@ namespace WavTestFiles
     inline Bytes floatWav (const std::vector<float>& interleaved, int channels, std::uint32_t rate)
     {
         return wav ({ 3, (std::uint16_t) channels, rate, 32 }, float32 (interleaved));
+    }
+
+    // The same samples with a plain header (tag 1 or 3) and with an extensible
+    // one: 24-bit, 24 bits in 32-bit containers (stereo, the padding bits set,
+    // which the reader drops), 32-bit integer, 32-bit float, and 24-bit in three
+    // channels. `x` (within ±1, a multiple of six long) gives the samples.
+    struct HeaderPair
+    {
+        const char* name;
+        Bytes plain, extensible;
+    };
+
+    inline std::vector<HeaderPair> plainAndExtensiblePairs (const std::vector<float>& x, std::uint32_t rate)
+    {
+        std::vector<int> v24;
+        std::vector<std::int64_t> v32, in32;
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            // Scaled as the reader maps back, so that ±1 are the extremes.
+            v24.push_back ((int) std::lround (x[i] * (x[i] > 0 ? 8388607.0 : 8388608.0)));
+            v32.push_back (std::llround (x[i] * (x[i] > 0 ? 2147483647.0 : 2147483648.0)));
+            in32.push_back ((std::int64_t) (((std::uint32_t) v24.back() << 8) | ((i * 37) & 0xff)));
+        }
+        constexpr std::uint16_t mono = 1;
+        return {
+            { "24-bit", wav ({ 1, mono, rate, 24 }, pcm24 (v24)), extensibleWav ({ 1, mono, rate, 24 }, {}, pcm24 (v24)) },
+            { "24 bits in 32, stereo", wav ({ 1, 2, rate, 24 }, pcm24 (v24)),
+              extensibleWav ({ 1, 2, rate, 32 }, { 1, 24 }, pcm32 (in32)) },
+            { "32-bit integer", wav ({ 1, mono, rate, 32 }, pcm32 (v32)), extensibleWav ({ 1, mono, rate, 32 }, {}, pcm32 (v32)) },
+            { "32-bit float", wav ({ 3, mono, rate, 32 }, float32 (x)), extensibleWav ({ 1, mono, rate, 32 }, { 3 }, float32 (x)) },
+            { "three channels", wav ({ 1, 3, rate, 24 }, pcm24 (v24)), extensibleWav ({ 1, 3, rate, 24 }, {}, pcm24 (v24)) },
+        };
     }
 
     // Writes a canonical file whose data chunk is extended with zeros to

@@ -31,9 +31,6 @@ using Editor = CorvantaSaffrelAudioProcessorEditor;
 // window's peer. Skipped without a display; CTest runs them on a virtual one.
 namespace
 {
-// Each wait ends with its event; this long only on a loaded machine or under the sanitizers.
-constexpr int patienceMs = 15000;
-
 // What the host hears of gestures and values.
 struct HostEars : juce::AudioProcessorListener
 {

@@ -1,13 +1,11 @@
 #!/bin/sh
-# Validates a built bundle with pluginval at strictness 10, on a virtual display
-# so that its editor tests open the window. pluginval is a tool beside the
-# project, looked for in ../shared/tools beside the source folder; without it
-# the test is skipped (exit 77).
-# usage: run-pluginval.sh SOURCE_DIR BUNDLE OUTPUT_DIR
-pluginval="$1/../shared/tools/pluginval/pluginval"
-if [ ! -x "$pluginval" ]; then
-  echo "pluginval not found at $pluginval: skipped"
+# Validates a built bundle with pluginval, on a virtual display so that its
+# editor tests open the window. pluginval is a tool beside the project; without
+# it the test is skipped (exit 77).
+# usage: run-pluginval.sh PLUGINVAL STRICTNESS BUNDLE OUTPUT_DIR
+if [ ! -x "$1" ]; then
+  echo "pluginval not found at $1: skipped"
   exit 77
 fi
-rm -rf "$3"
-exec "$1/tests/run-with-display.sh" "$pluginval" --strictness-level 10 --validate "$2" --output-dir "$3"
+rm -rf "$4"
+exec "$(dirname "$0")/run-with-display.sh" "$1" --strictness-level "$2" --validate "$3" --output-dir "$4"

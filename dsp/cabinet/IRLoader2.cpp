@@ -2,6 +2,7 @@
 
 #include "dsp/cabinet/IrResampler.h"
 #include "dsp/common/IntegerConversion.h"
+#include "dsp/common/SampleBounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,28 +82,57 @@ void IRLoader2::processMono (float* samples, int numSamples)
     engine.processMono (samples, numSamples);
 }
 
-void IRLoader2::loadImpulseResponse()
+bool IRLoader2::resamples (bool withResampling, int fileRate, int hostRate) noexcept
 {
-    auto* stagedLeft = engine.getStagedIr (0);
-    auto* stagedRight = engine.getStagedIr (1);
-    std::fill_n (stagedLeft, ZeroLatencyConvolver::maxIrLengthTaps, 0.0);
-    std::fill_n (stagedRight, ZeroLatencyConvolver::maxIrLengthTaps, 0.0);
+    // A file that declares no rate is taken as it is, and so is one at the
+    // session's rate: the resampler's filter would colour it.
+    return withResampling && fileRate > 0 && hostRate > 0 && fileRate != hostRate;
+}
 
+bool IRLoader2::decode (WavReader& wavReader, const juce::String& file, bool withResampling) const
+{
     // Only the leading frames that the kept taps are made of are decoded. Resampled,
     // tap j interpolates frames up to floor(j x fileRate / hostRate) + 3; the
     // margin covers that and the rounding of the step. The resampler's filter is
     // causal, so no later frame changes a kept tap.
     const int hostRate = truncateToInt32 (sampleRate);
-    const auto framesForTaps = [this, hostRate] (const WavReader::Header& header)
+    const auto framesForTaps = [this, hostRate, withResampling] (const WavReader::Header& header)
     {
         const auto fileRate = (int) header.sampleRate;
-        if (! autoResample || fileRate <= 0 || hostRate <= 0)
+        if (! resamples (withResampling, fileRate, hostRate))
             return maxLength;
         const auto frames = (std::int64_t) maxLength * fileRate / hostRate + resampledFramesMargin;
         return (int) std::min<std::int64_t> (frames, std::numeric_limits<int>::max());
     };
 
-    if (path.isEmpty() || ! reader.loadFile (path.toRawUTF8(), framesForTaps))
+    if (file.isEmpty() || ! wavReader.loadFile (file.toRawUTF8(), framesForTaps))
+        return false;
+
+    // A sample that is not finite or beyond +120 dBFS is no response: even one
+    // such tap would overflow the convolution or flood it for seconds.
+    const auto* decoded = wavReader.getSamples();
+    if (std::all_of (decoded, decoded + wavReader.getNumSamples(), [] (double x) { return isUsableSample (x); }))
+        return true;
+
+    wavReader.unload();
+    return false;
+}
+
+bool IRLoader2::acceptsFile (const juce::String& file, bool withResampling) const
+{
+    WavReader wavReader;
+    return decode (wavReader, file, withResampling);
+}
+
+void IRLoader2::loadImpulseResponse()
+{
+    responseFromFile = false;
+    auto* stagedLeft = engine.getStagedIr (0);
+    auto* stagedRight = engine.getStagedIr (1);
+    std::fill_n (stagedLeft, ZeroLatencyConvolver::maxIrLengthTaps, 0.0);
+    std::fill_n (stagedRight, ZeroLatencyConvolver::maxIrLengthTaps, 0.0);
+
+    if (! decode (reader, path, autoResample))
     {
         numChannels.store (1);
         engine.stageSegments();
@@ -115,9 +145,8 @@ void IRLoader2::loadImpulseResponse()
     const int frames = reader.getNumSamples() / fileChannels;
     const int fileRate = reader.getSampleRate();
     const auto* samples = reader.getSamples();
-
-    // A file that declares no rate is taken as it is.
-    const bool resample = autoResample && fileRate > 0 && hostRate > 0;
+    const int hostRate = truncateToInt32 (sampleRate);
+    const bool resample = resamples (autoResample, fileRate, hostRate);
     int n = 0;
 
     for (int channel = 0; channel < (stereo ? 2 : 1); ++channel)
@@ -133,7 +162,7 @@ void IRLoader2::loadImpulseResponse()
 
             // The interpolated response holds hostRate / fileRate times as many
             // taps, each as large as before: scaling by the inverse keeps its
-            // level the same at every host rate (and equal rates exact).
+            // level the same at every host rate.
             const double gain = (double) fileRate / (double) hostRate;
             std::transform (converted, converted + n, destination, [gain] (double x) { return x * gain; });
         }
@@ -169,8 +198,7 @@ void IRLoader2::loadImpulseResponse()
     if (! stereo)
         std::copy_n (stagedLeft, n, stagedRight);
 
-    // Float files may hold NaN or infinite samples: they load as silence.
-    engine.silenceStagedIrIfNotFinite();
     numChannels.store (stereo ? 2 : 1);
     engine.stageSegments();
+    responseFromFile = true;
 }

@@ -10,9 +10,9 @@
 #include <atomic>
 
 // Convolves the signal with the user's impulse response: a WAV file, optionally
-// resampled to the host rate, cut to 4096 taps (below 68000 Hz) or 8192, and
-// shaped by a Hamming window centred on its peak. The output is 0.2 times the
-// convolution, with no dry signal.
+// resampled to the host rate (a file at that rate is used as it is), cut to
+// 4096 taps (below 68000 Hz) or 8192, and shaped by a Hamming window centred on
+// its peak. The output is 0.2 times the convolution, with no dry signal.
 //
 // Loading (parametersChanged) runs on the message thread and stages the new
 // response; the audio thread adopts it at the start of its next block and clears
@@ -56,7 +56,15 @@ public:
 
     // Fills the staged response from the file (inside the engine's staging):
     // all zero with one channel when the path is empty or the file is refused.
+    // A file is refused when the reader refuses it, or when a sample of the
+    // frames decoded for the kept taps is not finite or beyond +120 dBFS.
     void loadImpulseResponse();
+    // Whether the last load took its response from the file at the path.
+    bool tookResponseFromFile() const noexcept { return responseFromFile; }
+
+    // Whether a load at the current rate, with or without resampling, would take
+    // the file. Message thread; the staging is not touched.
+    bool acceptsFile (const juce::String& file, bool withResampling) const;
 
     // The staged response of channel 0 or 1 (maxIrLengthTaps taps), for inspection
     // on the message thread.
@@ -64,6 +72,11 @@ public:
     const WavReader& getReader() const noexcept { return reader; }
 
 private:
+    static bool resamples (bool withResampling, int fileRate, int hostRate) noexcept;
+    // Decodes the leading frames that the kept taps are made of; false, with
+    // nothing loaded, when the file is refused.
+    bool decode (WavReader& wavReader, const juce::String& file, bool withResampling) const;
+
     std::array<float, 1> paramValues {};
     juce::String path;
     bool autoResample = false;
@@ -71,4 +84,5 @@ private:
     ZeroLatencyConvolver engine;
     WavReader reader;
     std::atomic<int> numChannels { 1 };
+    bool responseFromFile = false;
 };

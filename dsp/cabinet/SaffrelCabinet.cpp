@@ -1,6 +1,7 @@
 #include "dsp/cabinet/SaffrelCabinet.h"
 
 #include "dsp/common/IntegerConversion.h"
+#include "dsp/common/SelectorStep.h"
 #include "resources/CabinetIrTable.h"
 
 #include <algorithm>
@@ -11,10 +12,10 @@ namespace
     constexpr int tableTaps = CabinetIrTable::tapsPerResponse;
     static_assert (tableTaps == SaffrelCabinet::irLengthTaps);
 
-    // The integer part of ceilf(scale × v + 1), in single precision.
-    std::int32_t stepNumber (float scale, float v) noexcept
+    // The integer part of ceilf(steps × v + 1), in single precision: numbered from 1.
+    std::int32_t stepNumber (int steps, float v) noexcept
     {
-        return truncateToInt32 (std::ceil (scale * v + 1.0f));
+        return truncateToInt32 (SelectorStep::ceilOf (v, steps, 1.0f));
     }
 
     // The rate the conversion filters are designed for: the rate they run at.
@@ -191,9 +192,9 @@ void SaffrelCabinet::rebuild() noexcept
 
 void SaffrelCabinet::buildSlot (int slotIndex) noexcept
 {
-    const std::int32_t c = stepNumber (4.0f, slotMember (slotIndex, cabType1));
-    const std::int32_t m = stepNumber (3.0f, slotMember (slotIndex, micType1));
-    const std::int32_t g = stepNumber (1.0f, slotMember (slotIndex, micAngle1));
+    const std::int32_t c = stepNumber (4, slotMember (slotIndex, cabType1));
+    const std::int32_t m = stepNumber (3, slotMember (slotIndex, micType1));
+    const std::int32_t g = stepNumber (1, slotMember (slotIndex, micAngle1));
     // Wide arithmetic, then the low 16 bits: huge or NaN steps wrap instead of overflowing.
     const auto code = static_cast<std::int16_t> ((static_cast<std::int64_t> (c) * 10 + m) * 10 + g);
 

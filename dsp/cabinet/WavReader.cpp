@@ -21,6 +21,15 @@ namespace
     constexpr int riffHeaderBytes = 12;
     constexpr int fmtChunkBytes = 24;
     constexpr int dataHeaderBytes = 8;
+    // After the plain fields of an extensible format chunk: extension size,
+    // valid bits, channel mask and the sub-format's GUID.
+    constexpr int extensionBytes = 24;
+    constexpr std::uint16_t minExtensionSize = 22;
+    constexpr std::uint32_t minExtensibleFmtSize = 16 + 2 + minExtensionSize;
+    // The sub-format GUIDs of integer PCM and IEEE float after their first two
+    // bytes, which hold the tag that a plain header would.
+    constexpr std::array<std::uint8_t, 14> subFormatGuidTail { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                               0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
     // Whole samples of every depth (2, 3 and 4 bytes) fit a decode block exactly.
     constexpr int decodeBlockBytes = 12 * 4096;
 
@@ -142,8 +151,34 @@ namespace
         return static_cast<double> (std::bit_cast<float> (readU32 (p)));
     }
 
-    template <int bytesPerSample, double (*decode) (const std::uint8_t*) noexcept>
-    bool decodeAll (juce::InputStream& stream, double* destination, int count)
+    // A sample in the top `validBits` bits of its container, mapped by those bits
+    // as fromInteger maps a sample of that depth; the padding bits are dropped.
+    template <int containerBytes>
+    struct LeftJustified
+    {
+        explicit LeftJustified (int validBits) noexcept
+            : shift (32 - validBits),
+              largest ((double) ((1LL << (validBits - 1)) - 1)),
+              scale (1.0 / (double) (1LL << (validBits - 1)))
+        {
+        }
+
+        double operator() (const std::uint8_t* p) const noexcept
+        {
+            std::uint32_t raw = 0;
+            for (int k = 0; k < containerBytes; ++k)
+                raw |= static_cast<std::uint32_t> (p[k]) << (8 * (4 - containerBytes + k));
+            // At the top of 32 bits: the arithmetic shift extends the sign.
+            const auto v = static_cast<std::int32_t> (raw) >> shift;
+            return v > 0 ? (double) v / largest : (double) v * scale;
+        }
+
+        int shift;
+        double largest, scale;
+    };
+
+    template <int bytesPerSample, typename Decode>
+    bool decodeAll (juce::InputStream& stream, double* destination, int count, const Decode& decode)
     {
         constexpr int samplesPerBlock = decodeBlockBytes / bytesPerSample;
         std::vector<std::uint8_t> block ((std::size_t) decodeBlockBytes);
@@ -250,7 +285,7 @@ bool WavReader::parse (juce::InputStream& stream, bool readSamples, const FrameL
     header.blockAlign = readU16 (bytes + 20);
     header.bitsPerSample = readU16 (bytes + 22);
 
-    if (header.formatTag != integerFormatTag && header.formatTag != floatFormatTag)
+    if (! readSampleFormat (stream, chunks.fmt))
         return false;
 
     if (! readAt (stream, chunks.data, bytes, dataHeaderBytes))
@@ -296,6 +331,37 @@ bool WavReader::parse (juce::InputStream& stream, bool readSamples, const FrameL
     return true;
 }
 
+bool WavReader::readSampleFormat (juce::InputStream& stream, std::int64_t fmtOffset)
+{
+    header.extensionSize = 0;
+    header.validBitsPerSample = header.bitsPerSample;
+    header.sampleFormatTag = header.formatTag;
+
+    if (header.formatTag == extensibleFormatTag)
+    {
+        std::uint8_t bytes[extensionBytes];
+
+        if (header.fmtSize < minExtensibleFmtSize || ! readAt (stream, fmtOffset + fmtChunkBytes, bytes, extensionBytes))
+            return false;
+
+        header.extensionSize = readU16 (bytes);
+        header.validBitsPerSample = readU16 (bytes + 2);
+        header.sampleFormatTag = readU16 (bytes + 8);
+
+        if (header.extensionSize < minExtensionSize
+            || std::memcmp (bytes + 10, subFormatGuidTail.data(), subFormatGuidTail.size()) != 0)
+            return false;
+    }
+
+    if (header.sampleFormatTag != integerFormatTag && header.sampleFormatTag != floatFormatTag)
+        return false;
+
+    // A float has no padding bits to drop: it fills its container.
+    const bool isFloat = header.sampleFormatTag == floatFormatTag && header.bitsPerSample == 32;
+    return isFloat ? header.validBitsPerSample == header.bitsPerSample
+                   : header.validBitsPerSample >= 1 && header.validBitsPerSample <= header.bitsPerSample;
+}
+
 bool WavReader::readSampleData (juce::InputStream& stream, std::int64_t start)
 {
     if (! stream.setPosition (start))
@@ -309,13 +375,27 @@ bool WavReader::readSampleData (juce::InputStream& stream, std::int64_t start)
 
     auto* destination = samples.get();
 
+    const int validBits = header.validBitsPerSample;
+
+    if (validBits < header.bitsPerSample)
+    {
+        switch (header.bitsPerSample)
+        {
+            case 16: return decodeAll<2> (stream, destination, numSamples, LeftJustified<2> (validBits));
+            case 24: return decodeAll<3> (stream, destination, numSamples, LeftJustified<3> (validBits));
+            case 32: return decodeAll<4> (stream, destination, numSamples, LeftJustified<4> (validBits));
+            default: return false;
+        }
+    }
+
     switch (header.bitsPerSample)
     {
-        case 16: return decodeAll<2, fromInt16> (stream, destination, numSamples);
-        case 24: return decodeAll<3, fromInt24> (stream, destination, numSamples);
+        case 16: return decodeAll<2> (stream, destination, numSamples, [] (const std::uint8_t* p) { return fromInt16 (p); });
+        case 24: return decodeAll<3> (stream, destination, numSamples, [] (const std::uint8_t* p) { return fromInt24 (p); });
         case 32:
-            return header.formatTag == floatFormatTag ? decodeAll<4, fromFloat32> (stream, destination, numSamples)
-                                                      : decodeAll<4, fromInt32> (stream, destination, numSamples);
+            return header.sampleFormatTag == floatFormatTag
+                       ? decodeAll<4> (stream, destination, numSamples, [] (const std::uint8_t* p) { return fromFloat32 (p); })
+                       : decodeAll<4> (stream, destination, numSamples, [] (const std::uint8_t* p) { return fromInt32 (p); });
         default: return false;
     }
 }

@@ -11,6 +11,13 @@
 // (little-endian, any channel count) into doubles, interleaved as in the file.
 // Integers map to [-1, 1] with both extremes exact; floats are kept as they are.
 //
+// Besides the plain tags 1 (integer) and 3 (float), an extensible header (tag
+// 0xFFFE) is read when its sub-format is integer PCM or IEEE float: its samples
+// are then read as under the sub-format's own tag. Where it gives fewer valid
+// bits than the container holds, the sample is the container's top valid bits
+// (left-justified, the bits below are padding) and maps to [-1, 1] by the
+// valid bits, so that 24 bits in a 32-bit container read as a 24-bit file.
+//
 // The "fmt " and "data" chunks are found by looking for their tags at every byte
 // offset from the start of the file, not by following chunk sizes: a tag inside an
 // earlier chunk is taken for the chunk.
@@ -37,10 +44,17 @@ public:
         std::uint16_t bitsPerSample = 0;
         FourCC dataId {};
         std::uint32_t dataSize = 0;
+
+        // An extensible header's extension size, valid bits and the tag of its
+        // sub-format; for a plain header 0, the depth and the tag itself.
+        std::uint16_t extensionSize = 0;
+        std::uint16_t validBitsPerSample = 0;
+        std::uint16_t sampleFormatTag = 0;
     };
 
     static constexpr std::uint16_t integerFormatTag = 1;
     static constexpr std::uint16_t floatFormatTag = 3;
+    static constexpr std::uint16_t extensibleFormatTag = 0xFFFE;
     // The chunk search reads the file in blocks of this size.
     static constexpr int searchBlockBytes = 1 << 16;
 
@@ -60,9 +74,9 @@ public:
     // failure, with nothing loaded.
     bool loadFile (const char* path, const FrameLimit& framesToDecode = {});
 
-    // The same parse without reading samples: true for a tag of 1 or 3, at least
-    // one sample and a depth of 16, 24 or 32 bits. Fills the header and leaves
-    // nothing loaded.
+    // The same parse without reading samples: true for a tag of 1 or 3 (or an
+    // extensible header of either sub-format), at least one sample and a depth
+    // of 16, 24 or 32 bits. Fills the header and leaves nothing loaded.
     bool checkFile (const char* path);
 
     // Load and check on a seekable stream of known length.
@@ -92,6 +106,7 @@ public:
 
 private:
     bool parse (juce::InputStream& stream, bool readSamples, const FrameLimit& framesToDecode);
+    bool readSampleFormat (juce::InputStream& stream, std::int64_t fmtOffset);
     bool readSampleData (juce::InputStream& stream, std::int64_t start);
 
     Header header;

@@ -1,5 +1,6 @@
 #include "dsp/effects/Tremolo.h"
 
+#include "dsp/common/SelectorStep.h"
 #include "dsp/filters/SampleRateBands.h"
 
 #include <cmath>
@@ -34,11 +35,7 @@ void Tremolo::snapGlides() noexcept
 
 int Tremolo::tempoBin (double speed) noexcept
 {
-    int bin = 0;
-    for (int k = 1; k < numTempoBins; ++k)
-        if (speed >= static_cast<float> (k) / static_cast<float> (numTempoBins))
-            bin = k;
-    return bin;
+    return SelectorStep::binOf (speed, numTempoBins);
 }
 
 void Tremolo::setSpeed (float value)

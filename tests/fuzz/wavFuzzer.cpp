@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -61,23 +62,30 @@ void checkReader (const WavReader& reader, size_t inputSize)
         sum = sum + reader.getSamples()[i];
 }
 
-// The taps beyond those kept stay zero whatever the file held.
+// The taps beyond those kept stay zero whatever the file held, and every tap is
+// finite; a file refused for its samples loads as one silent channel.
 void loadAsResponse (size_t size, int fileChannels)
 {
     static constexpr float rates[] { 44100.0f, 48000.0f, 96000.0f };
     auto& l = loader();
+    const bool resample = (size & 4) != 0;
     l.setSampleRate (rates[size % 3]);
     l.reset();
-    l.setAutoResample ((size & 4) != 0);
+    l.setAutoResample (resample);
     l.setPath (wavFile().getFullPathName());
+    const bool accepted = l.acceptsFile (wavFile().getFullPathName(), resample);
     l.parametersChanged();
 
-    require (l.getNumChannels() == (fileChannels == 1 ? 1 : 2));
+    require (l.getNumChannels() == (accepted && fileChannels != 1 ? 2 : 1));
     require (! l.getReader().isLoaded());
 
     for (int channel = 0; channel < 2; ++channel)
+    {
+        for (int j = 0; j < ZeroLatencyConvolver::maxIrLengthTaps; ++j)
+            require (std::isfinite (l.getStagedIr (channel)[j]) && (accepted || l.getStagedIr (channel)[j] == 0.0));
         for (int j = l.getMaxLength(); j < ZeroLatencyConvolver::maxIrLengthTaps; ++j)
             require (l.getStagedIr (channel)[j] == 0.0);
+    }
 
     std::vector<float> left (64, 0.0f), right (64, 0.0f);
     left[0] = right[0] = 1.0f;

@@ -5,8 +5,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iostream>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -36,6 +41,33 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
         if (p->getName (64) == name)
             return p;
     return nullptr;
+}
+
+// The plug-in's libraries this process has mapped, read from /proc/self/maps:
+// which copy of the plug-in a host actually loaded, whatever its search found.
+juce::StringArray loadedPluginLibraries()
+{
+    juce::StringArray libraries;
+    std::ifstream maps ("/proc/self/maps");
+    for (std::string line; std::getline (maps, line);)
+        if (const auto path = line.find ('/'); path != std::string::npos)
+        {
+            const juce::String file (line.substr (path));
+            if (file.endsWith (".so") && file.fromLastOccurrenceOf ("/", false, false).contains ("Corvanta Saffrel"))
+                libraries.addIfNotAlreadyThere (file);
+        }
+    return libraries;
+}
+
+void checkLoadedFrom (const juce::File& bundle)
+{
+    const auto libraries = loadedPluginLibraries();
+    bool inBundle = ! libraries.isEmpty();
+    for (const auto& library : libraries)
+        inBundle = inBundle && juce::File (library).isAChildOf (bundle);
+    const auto loaded = libraries.isEmpty() ? juce::String ("none") : libraries.joinIntoString (", ");
+    check (inBundle, "the plug-in's library is loaded from " + bundle.getFullPathName() + " alone (loaded: " + loaded + ")");
+    std::cout << "loaded: " << loaded << std::endl;
 }
 
 // JUCE's LV2 wrapper publishes the default layout only; VST3 negotiates all three.
@@ -99,6 +131,56 @@ void checkParameters (juce::AudioPluginInstance& plugin)
     }
 }
 
+// Twenty blocks of a sine into both channels; the output of both, one after the other.
+std::vector<float> renderSine (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, 0.3f * std::sin (0.05f * (float) (block * 512 + i)));
+        plugin.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            out.insert (out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + 512);
+    }
+    return out;
+}
+
+// A rate that no filter can run at, passed through the format's own layer: the
+// output stays finite and silent, and the next valid preparation sounds as always.
+void checkUnusableRates (juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+{
+    // A preparation carries something of the one before into the spring's lines:
+    // the reference is prepared at the rate that an unusable one stands for first.
+    auto reference = create (format, description);
+    if (reference == nullptr)
+        return;
+    reference->prepareToPlay (44100.0, 512);
+    reference->prepareToPlay (48000.0, 512);
+    const auto expected = renderSine (*reference);
+    reference->releaseResources();
+    check (std::any_of (expected.begin(), expected.end(), [] (float x) { return x != 0.0f; }), "audible output at 48000 Hz");
+
+    for (double rate : { 0.0, std::numeric_limits<double>::quiet_NaN(), -48000.0, std::numeric_limits<double>::infinity() })
+    {
+        const auto name = "at the rate " + juce::String (rate);
+        auto plugin = create (format, description);
+        if (plugin == nullptr)
+            return;
+        plugin->prepareToPlay (rate, 512);
+        const auto out = renderSine (*plugin);
+        check (std::all_of (out.begin(), out.end(), [] (float x) { return x == 0.0f; }), "silence " + name);
+        plugin->releaseResources();
+
+        plugin->prepareToPlay (48000.0, 512);
+        check (renderSine (*plugin) == expected, "48000 Hz after preparing " + name + " sounds as always");
+        plugin->releaseResources();
+    }
+}
+
 void checkStateRoundTrip (juce::AudioPluginFormat& format, const juce::PluginDescription& description, bool checkHostValue)
 {
     auto first = create (format, description);
@@ -156,11 +238,11 @@ int main (int argc, char* argv[])
     const juce::String kind (argv[1]);
     std::unique_ptr<juce::AudioPluginFormat> format;
     juce::String identifier (argv[2]);
+    auto bundle = juce::File (identifier);
 
     if (kind == "vst3")
     {
         // The build knows the library's folder inside the bundle; hosts load the bundle.
-        auto bundle = juce::File (identifier);
         while (bundle.exists() && ! bundle.hasFileExtension ("vst3") && bundle != bundle.getParentDirectory())
             bundle = bundle.getParentDirectory();
         identifier = bundle.getFullPathName();
@@ -187,10 +269,12 @@ int main (int argc, char* argv[])
 
     if (auto plugin = create (*format, description))
     {
+        checkLoadedFrom (bundle);
         checkParameters (*plugin);
         checkLayoutsAndAudio (*plugin, kind == "lv2");
     }
     checkStateRoundTrip (*format, description, kind != "lv2");
+    checkUnusableRates (*format, description);
 
     std::cout << (failures == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed") << std::endl;
     return failures == 0 ? 0 : 1;

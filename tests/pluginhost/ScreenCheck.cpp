@@ -6,7 +6,8 @@
 // Preset As...", and writes screenshots of each step. In the VST3 host it also
 // listens as the host does: opening the window tells it one value, the mixing
 // slider's, on the thread that opens it; a knob dragged on the screen reaches it
-// as one gesture (begin, values, end); and the host is answered while the preset
+// as one gesture (begin, values, end), and so does a pick from the input channel
+// menu, whose value the host then shows; and the host is answered while the preset
 // and response menus are open. The checked program runs with HOME set to a fresh
 // temporary folder.
 //
@@ -43,6 +44,9 @@ const juce::Rectangle<int> fileButtonArea { 140, 6, 27, 18 };
 const juce::Rectangle<int> presetMenuArea { 172, 5, 138, 20 };
 const juce::Rectangle<int> irMenuArea { 185, 474, 290, 21 };
 const juce::Point<int> irLoadButtonCentre { 151, 485 };
+// The input channel menu in the header; its pop-up rows are as high as the box.
+const juce::Rectangle<int> inputMenuArea { 2, 8, 54, 15 };
+constexpr int inputMenuRowPx = 15;
 // The browsers (both laid out alike): the list, the file-name box, and SAVE or LOAD.
 const juce::Rectangle<int> browserListArea { 70, 137, 510, 226 };
 const juce::Point<int> browserNameBoxCentre { 350, 385 };
@@ -51,8 +55,20 @@ const juce::Point<int> browserOkCentre { 421, 422 };
 // a row inside a 2 pixel border).
 constexpr int popupBorderPx = 2;
 constexpr int popupRowPx = 22;
-// The longest a host may wait for an answer while a menu is open.
-constexpr double hostAnswerLimitMs = 100.0;
+// The longest any step waits for what it did to show: a window, a repaint, a
+// menu, a file, a host notification. Each wait ends as soon as its event comes,
+// so only a failing step takes this long; it leaves room for the instrumented
+// build on a machine whose every core is busy.
+constexpr int patienceMs = 120000;
+// A host call made while a menu is open is answered at once; one held up until
+// the menu closes comes only after the rescue click that closes it, which a
+// busy machine's scheduling delays do not come near.
+constexpr int rescueAfterMs = 30000;
+constexpr double hostAnswerLimitMs = 5000.0;
+// Where the pointer rests between steps: on the cabinet, clear of every control.
+const juce::Point<int> restingPoint { editorWidth / 2, editorHeight - 120 };
+// The OK button of the browsers, drawn faded until their check enables it.
+const juce::Rectangle<int> browserOkArea { 367, 407, 108, 30 };
 
 int failures = 0;
 
@@ -145,13 +161,34 @@ juce::Rectangle<int> waitForWindow (ScreenDriver& screen, const juce::String& na
 
 // A window repaints when its own message loop gets to it, which on a loaded
 // machine (or under the sanitizers) can take well over the usual few hundred
-// milliseconds: grab until the picture shows what was done, for up to 5 s.
+// milliseconds: grab until the picture shows what was done.
 juce::Image grabWhen (ScreenDriver& screen, juce::Rectangle<int> area, const std::function<bool (const juce::Image&)>& shows)
 {
-    constexpr int patienceMs = 5000;
     runFor (200);
     juce::Image shot;
     waitUntil (patienceMs, [&] { return shows (shot = screen.grab (area)); });
+    return shot;
+}
+
+// The same once something has closed, with the pointer moving on over `rest`
+// and then a pixel to and fro there, as a user's does: JUCE 7.0.5's X11 loop can
+// keep a closed pop-up's or browser's expose event in Xlib's queue until
+// another event comes, and the window shows its pixels until then. A single
+// move can come before the close on a busy machine.
+juce::Image grabWhenClosed (ScreenDriver& screen, juce::Rectangle<int> area, juce::Point<int> rest,
+                            const std::function<bool (const juce::Image&)>& shows)
+{
+    screen.moveTo (rest);
+    runFor (200);
+    juce::Image shot;
+    int moves = 0;
+    waitUntil (patienceMs, [&]
+    {
+        if (shows (shot = screen.grab (area)))
+            return true;
+        screen.moveTo (rest + juce::Point<int> (++moves % 2, 0));
+        return false;
+    });
     return shot;
 }
 
@@ -161,14 +198,20 @@ juce::Image grabWhen (ScreenDriver& screen, juce::Rectangle<int> area, const std
 juce::Rectangle<int> useTheWindow (ScreenDriver& screen, juce::Rectangle<int> window, const juce::Image& reference,
                                    const juce::File& outDir, const juce::String& prefix, const std::function<float (const juce::String&)>& parameter)
 {
-    runFor (500);
-    const auto shot = screen.grab (window);
+    // A window is mapped before its first paint: wait for the editor to show.
+    juce::Image shot, before;
+    juce::Rectangle<int> editor;
+    double share = 0.0;
+    waitUntil (patienceMs, [&]
+    {
+        shot = screen.grab (window);
+        editor = juce::Rectangle<int> (editorWidth, editorHeight) + window.getPosition() + locateEditor (shot, reference);
+        before = screen.grab (editor);
+        share = matchingShare (before, reference, {});
+        return share > 0.9;
+    });
     save (shot, outDir.getChildFile (prefix + "-window.png"));
-    const auto offset = locateEditor (shot, reference);
-    const auto editor = juce::Rectangle<int> (editorWidth, editorHeight) + window.getPosition() + offset;
-    const auto before = screen.grab (editor);
     save (before, outDir.getChildFile (prefix + "-editor.png"));
-    const auto share = matchingShare (before, reference, {});
     check (share > 0.9, "the window shows the editor as the snapshot does (" + juce::String (share * 100.0, 1) + "% of the pixels)");
 
     const float gainBefore = parameter != nullptr ? parameter ("ampGain") : 0.0f;
@@ -189,12 +232,8 @@ juce::Rectangle<int> useTheWindow (ScreenDriver& screen, juce::Rectangle<int> wi
 
     // The pop-up lists the five cabinets below the box; 60 pixels down lies well inside it.
     screen.click (editor.getPosition() + juce::Point<int> (cabinetMenuCentre.x, cabinetMenuArea.getBottom() + 60));
-    // The pointer then moves on, as a user's does: JUCE 7.0.5's X11 loop can keep
-    // the closed pop-up's expose event in Xlib's queue until another event comes,
-    // and the window shows the pop-up's pixels until then.
-    screen.moveTo (editor.getPosition() + juce::Point<int> (editorWidth / 2, editorHeight - 120));
     // Shown once the box names another cabinet and the pop-up has gone.
-    const auto picked = grabWhen (screen, editor, [&] (const juce::Image& shot) {
+    const auto picked = grabWhenClosed (screen, editor, editor.getPosition() + restingPoint, [&] (const juce::Image& shot) {
         return differs (turned, shot, cabinetMenuArea) && ! differs (turned, shot, belowMenu);
     });
     save (picked, outDir.getChildFile (prefix + "-menu-picked.png"));
@@ -223,6 +262,18 @@ juce::Rectangle<int> belowLabel (juce::Rectangle<int> label, int rows)
     return { label.getX(), label.getBottom() + popupBorderPx, label.getWidth(), popupRowPx * rows };
 }
 
+// Types a name into an open browser's name box and waits for the browser's
+// periodic check to enable its OK button (SAVE or LOAD), which it shows by
+// drawing the button unfaded.
+void typeTheName (ScreenDriver& screen, juce::Rectangle<int> editor, const juce::String& name)
+{
+    const auto faded = screen.grab (editor);
+    screen.click (editor.getPosition() + browserNameBoxCentre);
+    screen.type (name);
+    const auto enabled = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (faded, shot, browserOkArea); });
+    check (differs (faded, enabled, browserOkArea), "typing " + name + " enables the browser's OK button");
+}
+
 // On an empty home folder, the first "Save Preset As..." opens in the preset
 // folder and saves the preset there.
 void saveTheFirstPreset (ScreenDriver& screen, juce::Rectangle<int> editor, const juce::File& outDir, const juce::String& prefix,
@@ -240,16 +291,14 @@ void saveTheFirstPreset (ScreenDriver& screen, juce::Rectangle<int> editor, cons
     save (shown, outDir.getChildFile (prefix + "-save-browser.png"));
     check (differs (before, shown, browserListArea), "\"Save Preset As...\" opens the save browser");
 
-    screen.click (at + browserNameBoxCentre);
-    screen.type (name);
-    // SAVE is enabled by the browser's 200 ms check.
-    runFor (600);
+    typeTheName (screen, editor, name);
     save (screen.grab (editor), outDir.getChildFile (prefix + "-save-browser-named.png"));
     screen.click (at + browserOkCentre);
     const auto saved = presetFolder().getChildFile (name + ".csp");
-    check (waitUntil (5000, [&] { return saved.existsAsFile(); }), "SAVE writes " + saved.getFullPathName());
-    screen.moveTo (at + juce::Point<int> (editorWidth / 2, editorHeight - 120));
-    const auto closed = grabWhen (screen, editor, [&] (const juce::Image& shot) { return ! differs (before, shot, browserListArea); });
+    check (waitUntil (patienceMs, [&] { return saved.existsAsFile(); }), "SAVE writes " + saved.getFullPathName());
+    const auto closed = grabWhenClosed (screen, editor, at + restingPoint,
+                                        [&] (const juce::Image& shot) { return ! differs (before, shot, browserListArea); });
+    save (closed, outDir.getChildFile (prefix + "-save-browser-closed.png"));
     check (! differs (before, closed, browserListArea), "the save browser closes after saving");
 }
 
@@ -264,7 +313,7 @@ struct HostCall
 // host's message thread through `call`, noting how late it was answered and
 // whether the menu was open then. A menu that ran a nested loop would hold
 // this thread inside the click until the menu closed: a second connection to
-// the display then closes it after 4 s (a click into the window beside the
+// the display then closes it after rescueAfterMs (a click into the window beside the
 // menu), so that the check fails instead of hanging.
 HostCall callWhileTheMenuIsOpen (ScreenDriver& screen, juce::Rectangle<int> editor, juce::Rectangle<int> label, int rows,
                                  const std::function<void()>& call, const juce::File& screenshot)
@@ -281,7 +330,7 @@ HostCall callWhileTheMenuIsOpen (ScreenDriver& screen, juce::Rectangle<int> edit
     auto shared = std::make_shared<Shared>();
     std::thread rescue ([shared, corner = editor.getPosition() + juce::Point<int> (editorWidth - 40, editorHeight / 2)]
     {
-        for (int waited = 0; waited < 4000 && ! shared->answered; waited += 50)
+        for (int waited = 0; waited < rescueAfterMs && ! shared->answered; waited += 50)
             std::this_thread::sleep_for (std::chrono::milliseconds (50));
         if (! shared->answered)
         {
@@ -301,7 +350,7 @@ HostCall callWhileTheMenuIsOpen (ScreenDriver& screen, juce::Rectangle<int> edit
         shared->answered = true;
     });
     screen.click (editor.getPosition() + label.getCentre());
-    waitUntil (10000, [&] { return shared->answered.load(); });
+    waitUntil (patienceMs, [&] { return shared->answered.load(); });
     rescue.join();
     const auto whole = screen.screenBounds();
     save (grabWhen (screen, whole, [&] (const juce::Image& shot) { return differs (closed, shot.getClippedImage (area), { area.getWidth(), area.getHeight() }); }),
@@ -341,19 +390,17 @@ void loadResponse (ScreenDriver& screen, juce::Rectangle<int> editor, const juce
     screen.click (at + irLoadButtonCentre);
     screen.moveTo (at + browserNameBoxCentre);
     grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, browserListArea); });
-    screen.click (at + browserNameBoxCentre);
-    screen.type (fileName);
-    runFor (600);
+    typeTheName (screen, editor, fileName);
     save (screen.grab (editor), outDir.getChildFile ("vst3-load-browser-named.png"));
     screen.click (at + browserOkCentre);
-    screen.moveTo (at + juce::Point<int> (editorWidth / 2, editorHeight - 120));
+    screen.moveTo (at + restingPoint);
 }
 
 // Picks the first item of an open menu, then moves the pointer on (see useTheWindow).
 void pickFirstItem (ScreenDriver& screen, juce::Rectangle<int> editor, juce::Rectangle<int> label)
 {
     screen.click (editor.getPosition() + popupRow (label, 0));
-    screen.moveTo (editor.getPosition() + juce::Point<int> (editorWidth / 2, editorHeight - 120));
+    screen.moveTo (editor.getPosition() + restingPoint);
 }
 
 void reportHostCall (const HostCall& call, const juce::String& menu)
@@ -384,7 +431,7 @@ void checkMenusKeepTheHostAnswering (ScreenDriver& screen, juce::Rectangle<int> 
     reportHostCall (presetCall, "preset menu");
     check (std::abs (answered - 0.05f) < 0.01f, "the host reads the gain it set while the preset menu is open: " + juce::String (answered));
     pickFirstItem (screen, editor, presetMenuArea);
-    const bool back = waitUntil (5000, [&] { return std::abs (gain->getValue() - savedGain) < 0.01f; });
+    const bool back = waitUntil (patienceMs, [&] { return std::abs (gain->getValue() - savedGain) < 0.01f; });
     check (back, "picking " + presetName + " from the preset menu brings its gain back: " + juce::String (gain->getValue())
                      + ", saved " + juce::String (savedGain));
 
@@ -398,7 +445,7 @@ void checkMenusKeepTheHostAnswering (ScreenDriver& screen, juce::Rectangle<int> 
     const auto room = documents.getChildFile ("room.wav").getFullPathName();
     const auto before = screen.grab (editor);
     loadResponse (screen, editor, "room.wav", outDir);
-    const bool loaded = waitUntil (5000, [&] { return stateNames (plugin, room); });
+    const bool loaded = waitUntil (patienceMs, [&] { return stateNames (plugin, room); });
     check (loaded, "the load browser loads room.wav");
     const auto named = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, irMenuArea); });
     check (differs (before, named, irMenuArea), "the response menu names the loaded response");
@@ -407,7 +454,7 @@ void checkMenusKeepTheHostAnswering (ScreenDriver& screen, juce::Rectangle<int> 
                                                 outDir.getChildFile ("vst3-response-menu-open.png"));
     reportHostCall (irCall, "response menu");
     pickFirstItem (screen, editor, irMenuArea);
-    const bool picked = waitUntil (5000, [&] { return stateNames (plugin, hall) && ! stateNames (plugin, room); });
+    const bool picked = waitUntil (patienceMs, [&] { return stateNames (plugin, hall) && ! stateNames (plugin, room); });
     check (picked, "picking hall.wav from the response menu reaches the host's state");
     save (screen.grab (editor), outDir.getChildFile ("vst3-response-picked.png"));
 }
@@ -460,6 +507,15 @@ int parameterIndex (juce::AudioProcessor& plugin, const juce::String& name)
     return -1;
 }
 
+// Waits for the first notification an opening sends the host, then a little
+// longer for any that should not follow it.
+std::vector<HostEar::Heard> hearTheOpening (HostEar& ear)
+{
+    waitUntil (patienceMs, [&] { return ! ear.peek().empty(); });
+    runFor (300);
+    return ear.take();
+}
+
 // An opening told the host exactly one thing: the mixing value, on this thread.
 void checkOpeningHeard (const std::vector<HostEar::Heard>& heard, int micRatio, const juce::String& opening)
 {
@@ -481,7 +537,7 @@ void checkDragIsOneGesture (ScreenDriver& screen, juce::Rectangle<int> window, c
     const int master = parameterIndex (plugin, "ampMaster");
     ear.take();
     screen.drag (editor.getPosition() + masterKnobCentre, editor.getPosition() + masterKnobCentre + juce::Point<int> (0, 60));
-    waitUntil (5000, [&] { const auto h = ear.peek(); return ! h.empty() && h.back().what == HostEar::What::end; });
+    waitUntil (patienceMs, [&] { const auto h = ear.peek(); return ! h.empty() && h.back().what == HostEar::What::end; });
     runFor (300);
     const auto heard = ear.take();
 
@@ -499,6 +555,57 @@ void checkDragIsOneGesture (ScreenDriver& screen, juce::Rectangle<int> window, c
                + juce::String ((int) heard.size()) + " notifications)");
 }
 
+// Picking "Sum L+R" from the input channel menu on the screen reaches the host
+// as one gesture with its value; the host then setting "Input L" is shown.
+void checkInputMenuPickIsOneGesture (ScreenDriver& screen, juce::Rectangle<int> window, const juce::Image& reference,
+                                     juce::AudioProcessor& plugin, HostEar& ear, const juce::File& outDir)
+{
+    const auto editor = juce::Rectangle<int> (editorWidth, editorHeight) + window.getPosition()
+                      + locateEditor (screen.grab (window), reference);
+    const int index = parameterIndex (plugin, "inChannel");
+    auto* inChannel = index >= 0 ? plugin.getParameters()[index] : nullptr;
+    check (inChannel != nullptr, "the host finds inChannel");
+    if (inChannel == nullptr)
+        return;
+    check (inChannel->getCurrentValueAsText() == "Input L", "the host starts at Input L: " + inChannel->getCurrentValueAsText());
+
+    const auto at = editor.getPosition();
+    const auto before = screen.grab (editor);
+    const auto rows = juce::Rectangle<int> (inputMenuArea.getX(), inputMenuArea.getBottom() + popupBorderPx,
+                                            inputMenuArea.getWidth(), 4 * inputMenuRowPx);
+    ear.take();
+    screen.click (at + inputMenuArea.getCentre());
+    const auto opened = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, rows); });
+    save (screen.grab (screen.screenBounds()), outDir.getChildFile ("vst3-input-menu-open.png"));
+    check (differs (before, opened, rows), "clicking the input channel menu opens its pop-up below it");
+
+    // The third row: "Sum L+R".
+    screen.click (at + juce::Point<int> (inputMenuArea.getCentreX(),
+                                         inputMenuArea.getBottom() + popupBorderPx + 2 * inputMenuRowPx + inputMenuRowPx / 2));
+    screen.moveTo (at + juce::Point<int> (editorWidth / 2, editorHeight - 120));
+    waitUntil (5000, [&] { const auto h = ear.peek(); return ! h.empty() && h.back().what == HostEar::What::end; });
+    runFor (300);
+    const auto heard = ear.take();
+    const bool gesture = heard.size() == 3 && heard[0].what == HostEar::What::begin && heard[1].what == HostEar::What::value
+                      && heard[2].what == HostEar::What::end
+                      && std::all_of (heard.begin(), heard.end(), [index] (const auto& h) { return h.index == index; });
+    check (gesture, "picking Sum L+R reaches the host as begin, one inChannel value, end ("
+                        + juce::String ((int) heard.size()) + " notifications)");
+    check (inChannel->getCurrentValueAsText() == "Sum L + R" && std::abs (inChannel->getValue() - 2.0f / 3.0f) < 1.0e-4f,
+           "the host's inChannel shows the pick: " + inChannel->getCurrentValueAsText() + " (" + juce::String (inChannel->getValue()) + ")");
+    const auto picked = grabWhen (screen, editor, [&] (const juce::Image& shot) {
+        return differs (before, shot, inputMenuArea) && ! differs (before, shot, rows);
+    });
+    save (picked, outDir.getChildFile ("vst3-input-menu-picked.png"));
+    check (differs (before, picked, inputMenuArea), "the input channel menu names the pick");
+
+    // Now that the host knows of the pick, its own "Input L" is a change too.
+    inChannel->setValue (0.0f);
+    const auto back = grabWhen (screen, editor, [&] (const juce::Image& shot) { return ! differs (before, shot, inputMenuArea); });
+    save (back, outDir.getChildFile ("vst3-input-menu-host-set.png"));
+    check (! differs (before, back, inputMenuArea), "the host setting Input L shows Input L in the window again");
+}
+
 // Opens the window as the host did, waits for it, and tells what the host heard.
 void checkReopenings (ScreenDriver& screen, juce::AudioPluginInstance& plugin, HostEar& ear, int times)
 {
@@ -506,6 +613,7 @@ void checkReopenings (ScreenDriver& screen, juce::AudioPluginInstance& plugin, H
     for (int i = 1; i <= times; ++i)
     {
         ear.take();
+        std::vector<HostEar::Heard> heard;
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
             if (editor == nullptr)
@@ -514,11 +622,14 @@ void checkReopenings (ScreenDriver& screen, juce::AudioPluginInstance& plugin, H
             editor->setTopLeftPosition (60, 60);
             editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
             editor->setVisible (true);
-            waitForWindow (screen, editor->getName(), 5000);
-            runFor (300);
+            waitForWindow (screen, editor->getName(), patienceMs);
+            heard = hearTheOpening (ear);
         }
+        // Closing the window tells the host nothing either.
         runFor (300);
-        checkOpeningHeard (ear.take(), micRatio, "reopening the window (" + juce::String (i) + " of " + juce::String (times) + ")");
+        for (const auto& h : ear.take())
+            heard.push_back (h);
+        checkOpeningHeard (heard, micRatio, "reopening the window (" + juce::String (i) + " of " + juce::String (times) + ")");
     }
 }
 
@@ -526,8 +637,10 @@ void checkStandalone (ScreenDriver& screen, const juce::String& program, const j
 {
     juce::ChildProcess child;
     check (child.start (juce::StringArray { program }, 0), "the Standalone program starts");
-    const auto window = waitForWindow (screen, "Corvanta Saffrel", 15000);
-    check (! window.isEmpty(), "the Standalone program shows a window named Corvanta Saffrel");
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto window = waitForWindow (screen, "Corvanta Saffrel", patienceMs);
+    check (! window.isEmpty(), "the Standalone program shows a window named Corvanta Saffrel (after "
+                                   + juce::String ((juce::Time::getMillisecondCounter() - started) / 1000.0, 1) + " s)");
     if (! window.isEmpty())
     {
         const auto editor = useTheWindow (screen, window, reference, outDir, "standalone", nullptr);
@@ -571,10 +684,9 @@ void checkVst3 (ScreenDriver& screen, const juce::String& bundle, const juce::Im
         editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         editor->setVisible (true);
 
-        const auto window = waitForWindow (screen, editor->getName(), 5000);
+        const auto window = waitForWindow (screen, editor->getName(), patienceMs);
         check (! window.isEmpty(), "the host's window is on the screen");
-        runFor (500);
-        checkOpeningHeard (ear.take(), micRatio, "opening the window");
+        checkOpeningHeard (hearTheOpening (ear), micRatio, "opening the window");
         if (! window.isEmpty())
         {
             const auto onScreen = useTheWindow (screen, window, reference, outDir, "vst3", [&] (const juce::String& name)
@@ -585,6 +697,7 @@ void checkVst3 (ScreenDriver& screen, const juce::String& bundle, const juce::Im
                 return -1.0f;
             });
             checkDragIsOneGesture (screen, window, reference, *plugin, ear);
+            checkInputMenuPickIsOneGesture (screen, window, reference, *plugin, ear, outDir);
             saveTheFirstPreset (screen, onScreen, outDir, "vst3", "first");
             checkMenusKeepTheHostAnswering (screen, onScreen, *plugin, outDir, "first.csp");
         }

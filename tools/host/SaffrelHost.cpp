@@ -2,6 +2,7 @@
 // audio through it and reads back its parameters and state.
 
 #include "dsp/common/RegularFile.h"
+#include "dsp/common/SafeFileWriter.h"
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "processor/PresetFiles.h"
@@ -88,7 +89,7 @@ std::optional<InputAudio> readInput (const std::string& path, std::string& error
 bool writeFile (const std::string& path, const void* data, size_t size)
 {
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-    return RegularFile::mayBeReplaced (file) && file.replaceWithData (data, size);
+    return SafeFileWriter::replaceWithData (file, data, size);
 }
 
 // The settings that render and snapshot share, in order: state, program,
@@ -128,6 +129,16 @@ std::optional<std::string> configure (CorvantaSaffrelAudioProcessor& processor, 
     return std::nullopt;
 }
 
+// prepareToPlay loads the response that --ir names: a file that exists but
+// gave no response (unreadable, not a WAV file the loader takes) is an error
+// like a missing one, not a silent render.
+std::optional<std::string> checkIrLoaded (const CorvantaSaffrelAudioProcessor& processor, const HostCommandLine& options)
+{
+    if (options.irPath.empty() || processor.getIrLoader().tookResponseFromFile())
+        return std::nullopt;
+    return std::string ("impulse-response file not readable: " + options.irPath);
+}
+
 int render (const HostCommandLine& options)
 {
     std::string error;
@@ -154,6 +165,8 @@ int render (const HostCommandLine& options)
     const int block = options.blockSize;
     processor.setRateAndBufferSizeDetails (input->sampleRate, block);
     processor.prepareToPlay (input->sampleRate, block);
+    if (auto problem = checkIrLoaded (processor, options))
+        return fail (*problem);
 
     const int inputLength = input->samples.getNumSamples();
     const int totalLength = inputLength + (int) input->sampleRate;   // one second of tail
@@ -240,6 +253,8 @@ int snapshot (const HostCommandLine& options)
     constexpr int block = 512;
     processor.setRateAndBufferSizeDetails (sampleRate, block);
     processor.prepareToPlay (sampleRate, block);
+    if (auto problem = checkIrLoaded (processor, options))
+        return fail (*problem);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     if (editor == nullptr)

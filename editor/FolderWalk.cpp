@@ -1,0 +1,97 @@
+#include "editor/FolderWalk.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace
+{
+// Linux lists a folder in no useful order, so names come sorted as a Windows
+// file system returns them: by name, ignoring case (names that differ only in
+// case in a fixed order).
+void sortByName (juce::StringArray& names)
+{
+    std::sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b)
+    {
+        const auto order = a.compareIgnoreCase (b);
+        return order != 0 ? order < 0 : a.compare (b) < 0;
+    });
+}
+
+// The path with every link resolved; the path as it stands when that fails
+// (a folder that is gone or that may not be searched lists nothing anyway).
+juce::String resolvedPath (const juce::File& folder)
+{
+    const auto utf8 = folder.getFullPathName().toStdString();
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical (std::filesystem::path (std::u8string (utf8.begin(), utf8.end())), error);
+    if (error)
+        return folder.getFullPathName();
+    const auto text = resolved.u8string();
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (text.data()), (int) text.size());
+}
+
+juce::String withTrailingSeparator (const juce::String& path)
+{
+    return path.endsWithChar (juce::File::getSeparatorChar()) ? path : path + juce::File::getSeparatorString();
+}
+}
+
+FolderWalk::FolderWalk (const juce::File& root)
+    : rootIdentity (resolvedPath (root))
+{
+    enteredPath.push_back (rootIdentity);
+    enteredFolders.insert (rootIdentity);
+}
+
+FolderWalk::Listing FolderWalk::list (const juce::File& folder, const juce::String& wildcard)
+{
+    Listing listing;
+    if (entriesRead >= maxEntries)
+        return listing;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto name = entry.getFile().getFileName();
+        if (entry.isDirectory())
+            listing.folders.add (name);
+        else if (wildcard.isNotEmpty() && name.matchesWildcard (wildcard, true))
+            listing.files.add (name);
+        if (++entriesRead >= maxEntries)
+            break;
+    }
+    sortByName (listing.folders);
+    sortByName (listing.files);
+    return listing;
+}
+
+bool FolderWalk::enter (const juce::File& subFolder)
+{
+    // The root is level 0, so a sub-folder of the folder entered last lies as
+    // many levels down as there are folders entered.
+    if ((int) enteredPath.size() > maxDepthLevels || entriesRead >= maxEntries)
+        return false;
+
+    // A plain folder is resolved through its parent, which costs no look-up.
+    const auto isLink = subFolder.isSymbolicLink();
+    const auto identity = isLink ? resolvedPath (subFolder) : withTrailingSeparator (enteredPath.back()) + subFolder.getFileName();
+    if (isLink && liesInsideTree (identity))
+        return false;
+    if (! enteredFolders.insert (identity).second)
+        return false;
+
+    enteredPath.push_back (identity);
+    return true;
+}
+
+void FolderWalk::leave()
+{
+    if (enteredPath.size() > 1)
+        enteredPath.pop_back();
+}
+
+bool FolderWalk::liesInsideTree (const juce::String& identity) const
+{
+    return identity == rootIdentity || identity.startsWith (withTrailingSeparator (rootIdentity));
+}
