@@ -281,7 +281,7 @@ void ComboBoxCustom::paint (juce::Graphics& g)
 juce::PopupMenu ComboBoxCustom::createPopupMenu() const
 {
     juce::PopupMenu menu;
-    menu.setLookAndFeel (&getLookAndFeel());
+    menu.setLookAndFeel (&menuLookAndFeel.get());
 
     if (items.empty())
     {

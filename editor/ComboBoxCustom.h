@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/OrvaneMenuLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -134,6 +136,7 @@ private:
     juce::String emptyText;
     juce::String noChoicesText { "(no choices)" };
     juce::ListenerList<Listener> changeListeners;
+    juce::SharedResourcePointer<OrvaneMenuLookAndFeel> menuLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboBoxCustom)
 };

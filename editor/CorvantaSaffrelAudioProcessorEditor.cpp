@@ -10,6 +10,7 @@
 #include "editor/OrvaneImage.h"
 #include "editor/OrvaneIrMenu.h"
 #include "editor/OrvaneKnob.h"
+#include "editor/OrvaneLeftClickOnly.h"
 #include "editor/OrvaneMicSlider.h"
 #include "editor/OrvaneSaffrelIrBrowser.h"
 #include "editor/OrvaneSaffrelOverwriteComponent.h"
@@ -240,6 +241,10 @@ CorvantaSaffrelAudioProcessorEditor::CorvantaSaffrelAudioProcessorEditor (Corvan
 CorvantaSaffrelAudioProcessorEditor::~CorvantaSaffrelAudioProcessorEditor()
 {
     stopTimer();
+    // The framework would leave the file menu open, pointing at a window that
+    // is gone. It closes all pop-ups at once, so only when ours is among them.
+    if (fileMenuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
     // A drag the closing window cut short ends here.
     processor.endParameterGestures();
     // Last made, first gone: the dialogs hold pointers to the menus made before them.
@@ -286,17 +291,17 @@ void CorvantaSaffrelAudioProcessorEditor::createChild (Row row)
             made = std::move (panel);
             break;
         }
-        case Kind::combo:            made = std::make_unique<ComboBoxCustom> (name); break;
-        case Kind::knob:             made = std::make_unique<OrvaneKnob> (name); break;
-        case Kind::speedKnob:        made = std::make_unique<OrvaneFxSpeedKnob> (name); break;
-        case Kind::verticalSwitch:   made = std::make_unique<OrvaneVerticalSwitch> (name); break;
-        case Kind::horizontalSlider: made = std::make_unique<OrvaneHorizontalSlider> (name); break;
+        case Kind::combo:            made = std::make_unique<OrvaneLeftClickOnly<ComboBoxCustom>> (name); break;
+        case Kind::knob:             made = std::make_unique<OrvaneLeftClickOnly<OrvaneKnob>> (name); break;
+        case Kind::speedKnob:        made = std::make_unique<OrvaneLeftClickOnly<OrvaneFxSpeedKnob>> (name); break;
+        case Kind::verticalSwitch:   made = std::make_unique<OrvaneLeftClickOnly<OrvaneVerticalSwitch>> (name); break;
+        case Kind::horizontalSlider: made = std::make_unique<OrvaneLeftClickOnly<OrvaneHorizontalSlider>> (name); break;
         case Kind::meter:            made = std::make_unique<OrvaneImage> (name); break;
-        case Kind::toggle:           made = std::make_unique<Orvane2StateButton> (name); break;
-        case Kind::kick:             made = std::make_unique<Orvane2StateKickButton> (name); break;
-        case Kind::pad:              made = std::make_unique<OrvaneMicSlider> (name); break;
-        case Kind::presetMenu:       made = std::make_unique<OrvaneSaffrelPresetMenu> (name); break;
-        case Kind::irMenu:           made = std::make_unique<OrvaneIrMenu> (name); break;
+        case Kind::toggle:           made = std::make_unique<OrvaneLeftClickOnly<Orvane2StateButton>> (name); break;
+        case Kind::kick:             made = std::make_unique<OrvaneLeftClickOnly<Orvane2StateKickButton>> (name); break;
+        case Kind::pad:              made = std::make_unique<OrvaneLeftClickOnly<OrvaneMicSlider>> (name); break;
+        case Kind::presetMenu:       made = std::make_unique<OrvaneLeftClickOnly<OrvaneSaffrelPresetMenu>> (name); break;
+        case Kind::irMenu:           made = std::make_unique<OrvaneLeftClickOnly<OrvaneIrMenu>> (name); break;
         case Kind::splash:           made = std::make_unique<OrvaneSplashScreen> (name); break;
         case Kind::presetBrowser:
             made = std::make_unique<OrvaneSaffrelPresetBrowser> (name, "Save", CorvantaSaffrelAudioProcessor::getPresetFolder(), "*.csp",
@@ -772,15 +777,19 @@ void CorvantaSaffrelAudioProcessorEditor::showFileMenu()
     menu.addItem (3, "User Manual");
     menu.addSeparator();
     menu.addItem (4, "Orvane Website");
+    menu.setLookAndFeel (&menuLookAndFeel.get());
 
     // Asynchronous: a nested message loop inside a host's callback is not safe
     // (the host may close the window while it runs).
     const juce::Component::SafePointer<CorvantaSaffrelAudioProcessorEditor> editor (this);
+    fileMenuOpen = true;
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (children[(size_t) Row::fileButton].get()),
                         [editor] (int id)
                         {
-                            if (editor != nullptr)
-                                editor->handleFileMenuResult (id);
+                            if (editor == nullptr)
+                                return;
+                            editor->fileMenuOpen = false;
+                            editor->handleFileMenuResult (id);
                         });
 }
 

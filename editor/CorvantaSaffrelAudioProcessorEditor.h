@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ComboBoxCustom.h"
+#include "editor/OrvaneMenuLookAndFeel.h"
 #include "resources/EditorImageCatalogue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -147,6 +148,7 @@ private:
     CorvantaSaffrelAudioProcessor& processor;
 
     juce::LookAndFeel_V3 lookAndFeel;
+    juce::SharedResourcePointer<OrvaneMenuLookAndFeel> menuLookAndFeel;
     juce::Image backgroundImage;
     std::array<std::unique_ptr<juce::Component>, (size_t) numChildren> children;
     juce::TooltipWindow tooltipWindow { nullptr };
@@ -154,6 +156,7 @@ private:
     bool presetRefreshActive = true;
     int presetRefreshCount = 0;
     bool openingNotificationDue = false;
+    bool fileMenuOpen = false;
     juce::Font menuFont { 13.0f, juce::Font::plain };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvantaSaffrelAudioProcessorEditor)

@@ -44,3 +44,21 @@ void DialogSupport::giveFocusTo (juce::Component& c)
     if (canTakeFocus (c))
         c.grabKeyboardFocus();
 }
+
+bool DialogSupport::cancelOnEscape (const juce::KeyPress& key, juce::Button& cancel)
+{
+    if (! key.isKeyCode (juce::KeyPress::escapeKey))
+        return false;
+
+    cancel.triggerClick();
+    return true;
+}
+
+void DialogSupport::cancelOnEscape (juce::TextEditor& field, juce::Button& cancel)
+{
+    field.onEscapeKey = [button = juce::Component::SafePointer<juce::Button> (&cancel)]
+    {
+        if (button != nullptr)
+            button->triggerClick();
+    };
+}

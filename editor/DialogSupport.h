@@ -19,6 +19,14 @@ public:
     // Takes the keyboard focus when `c` can have it (it is on the screen).
     static void giveFocusTo (juce::Component& c);
 
+    // Escape does what a dialog's CANCEL button does (a message box's only
+    // button): it clicks `cancel` through the framework's asynchronous click, as
+    // Escape in a dialog's text field does, which a disabled button ignores.
+    // True when `key` was Escape, which the dialog then keeps from its parents.
+    static bool cancelOnEscape (const juce::KeyPress& key, juce::Button& cancel);
+    // The same for Escape typed into `field`, which keeps the key to itself.
+    static void cancelOnEscape (juce::TextEditor& field, juce::Button& cancel);
+
     // A usable button is enabled and opaque; an unusable one disabled at half opacity.
     static void setUsable (juce::Button& button, bool usable);
 

@@ -3,6 +3,7 @@
 #include "editor/DialogImages.h"
 #include "editor/DialogSupport.h"
 #include "editor/Orvane2StateKickButton.h"
+#include "editor/OrvaneLeftClickOnly.h"
 #include "resources/EditorResourceImages.h"
 
 namespace
@@ -29,9 +30,9 @@ OrvaneAlertComponent::OrvaneAlertComponent (const juce::String& componentName)
     titleText_->setColour (juce::Label::textColourId, juce::Colour (0xff000000));
     addAndMakeVisible (*titleText_);
 
-    okButton_ = std::make_unique<Orvane2StateKickButton> ("OK");
+    okButton_ = std::make_unique<OrvaneLeftClickOnly<Orvane2StateKickButton>> ("OK");
     okButton_->setImage (getAlertButtonImage (okImageIndex));
-    cancelButton_ = std::make_unique<Orvane2StateKickButton> ("CANCEL");
+    cancelButton_ = std::make_unique<OrvaneLeftClickOnly<Orvane2StateKickButton>> ("CANCEL");
     cancelButton_->setImage (getAlertButtonImage (cancelImageIndex));
 
     for (auto* button : { okButton_.get(), cancelButton_.get() })
@@ -114,6 +115,11 @@ void OrvaneAlertComponent::paint (juce::Graphics& g)
 {
     g.drawImage (background_, getLocalBounds().toFloat());
     g.drawImageAt (header_, juce::roundToInt (getWidth() * 0.5) - header_.getWidth() / 2, headerTopPx);
+}
+
+bool OrvaneAlertComponent::keyPressed (const juce::KeyPress& key)
+{
+    return DialogSupport::cancelOnEscape (key, cancelButton_->isVisible() ? *cancelButton_ : *okButton_);
 }
 
 void OrvaneAlertComponent::buttonClicked (juce::Button* button)

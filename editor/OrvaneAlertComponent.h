@@ -36,6 +36,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void buttonClicked (juce::Button* button) override;
+    // Escape clicks CANCEL, or OK when it is the only button.
+    bool keyPressed (const juce::KeyPress& key) override;
 
     // Where the editor places its boxes.
     static juce::Rectangle<int> boundsInEditor() { return { 82, 150, 486, 200 }; }

@@ -3,6 +3,7 @@
 #include "editor/DialogImages.h"
 #include "editor/DialogSupport.h"
 #include "editor/Orvane2StateKickButton.h"
+#include "editor/OrvaneLeftClickOnly.h"
 #include "editor/OrvaneAlertComponent.h"
 #include "editor/OrvaneNewFolderComponent.h"
 #include "resources/EditorResourceImages.h"
@@ -17,21 +18,25 @@ juce::String patternOrAll (const juce::String& wildcard)
     return wildcard.containsOnly (" \t\n\v\f\r") ? juce::String ("*") : wildcard;
 }
 
+juce::TextEditor* findNameBox (juce::FileBrowserComponent& browser)
+{
+    for (auto* c : browser.getChildren())
+        if (auto* box = dynamic_cast<juce::TextEditor*> (c))
+            return box;
+    return nullptr;
+}
+
 // The framework attaches its "file:" label to the left of the file-name box,
 // which its layout sets so near the list's left edge that the label juts out of
 // the panel's column; the window's look and feel would paint it black on the
 // dark panel. The box moves right, keeping its right edge, and the label with it.
 void placeFileNameLabel (juce::FileBrowserComponent& browser)
 {
-    juce::TextEditor* nameBox = nullptr;
+    auto* nameBox = findNameBox (browser);
     juce::Label* label = nullptr;
     for (auto* c : browser.getChildren())
-    {
-        if (auto* box = dynamic_cast<juce::TextEditor*> (c))
-            nameBox = box;
-        else if (auto* text = dynamic_cast<juce::Label*> (c))
+        if (auto* text = dynamic_cast<juce::Label*> (c))
             label = text;
-    }
     auto* list = dynamic_cast<juce::Component*> (browser.getDisplayComponent());
     if (nameBox == nullptr || label == nullptr || list == nullptr)
         return;
@@ -98,10 +103,10 @@ void OrvaneFileBrowser::buildChildren (int flags)
     fileBrowser_->setBounds (0, 50, background_.getWidth(), 375);
     fileBrowser_->addListener (this);
 
-    okButton_ = std::make_unique<Orvane2StateKickButton> ("OK");
+    okButton_ = std::make_unique<OrvaneLeftClickOnly<Orvane2StateKickButton>> ("OK");
     okButton_->setImage (getButtonImage (okImageIndex));
     okButton_->setBounds (375, 435, 108, 30);
-    cancelButton_ = std::make_unique<Orvane2StateKickButton> ("CANCEL");
+    cancelButton_ = std::make_unique<OrvaneLeftClickOnly<Orvane2StateKickButton>> ("CANCEL");
     cancelButton_->setImage (getButtonImage (cancelImageIndex));
     cancelButton_->setBounds (494, 435, 108, 30);
 
@@ -111,9 +116,12 @@ void OrvaneFileBrowser::buildChildren (int flags)
         addAndMakeVisible (*button);
     }
 
+    if (auto* nameBox = findNameBox (*fileBrowser_))
+        DialogSupport::cancelOnEscape (*nameBox, *cancelButton_);
+
     if (mode == saveFile)
     {
-        newFolderButton_ = std::make_unique<Orvane2StateKickButton> ("New Folder");
+        newFolderButton_ = std::make_unique<OrvaneLeftClickOnly<Orvane2StateKickButton>> ("New Folder");
         newFolderButton_->setImage (getButtonImage (newFolderImageIndex));
         newFolderButton_->setBounds (37, 435, 108, 30);
         newFolderButton_->addListener (this);
@@ -206,6 +214,11 @@ void OrvaneFileBrowser::buttonClicked (juce::Button* button)
         cancelClicked();
     else if (button == newFolderButton_.get())
         newFolderClicked();
+}
+
+bool OrvaneFileBrowser::keyPressed (const juce::KeyPress& key)
+{
+    return cancelButton_ != nullptr && DialogSupport::cancelOnEscape (key, *cancelButton_);
 }
 
 void OrvaneFileBrowser::fileDoubleClicked (const juce::File&)

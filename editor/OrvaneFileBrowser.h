@@ -78,6 +78,8 @@ public:
     void paint (juce::Graphics& g) override;
     void buttonClicked (juce::Button* button) override;
     void timerCallback() override;
+    // Escape clicks CANCEL, in the file-name box as anywhere else in the browser.
+    bool keyPressed (const juce::KeyPress& key) override;
 
     void fileDoubleClicked (const juce::File& file) override;
     void selectionChanged() override {}

@@ -3,6 +3,7 @@
 #include "editor/DialogImages.h"
 #include "editor/DialogSupport.h"
 #include "editor/Orvane2StateKickButton.h"
+#include "editor/OrvaneLeftClickOnly.h"
 #include "editor/OrvaneAlertComponent.h"
 #include "resources/EditorResourceImages.h"
 
@@ -26,10 +27,10 @@ OrvaneNewFolderComponent::OrvaneNewFolderComponent (const juce::String& componen
     addAndMakeVisible (*textEditor_);
     textEditor_->setBounds (20, 88, 446, 24);
 
-    okButton_ = std::make_unique<Orvane2StateKickButton> ("OK");
+    okButton_ = std::make_unique<OrvaneLeftClickOnly<Orvane2StateKickButton>> ("OK");
     okButton_->setImage (getButtonImage (DialogImageIndex::ok));
     okButton_->setBounds (129, 154, 108, 30);
-    cancelButton_ = std::make_unique<Orvane2StateKickButton> ("CANCEL");
+    cancelButton_ = std::make_unique<OrvaneLeftClickOnly<Orvane2StateKickButton>> ("CANCEL");
     cancelButton_->setImage (getButtonImage (DialogImageIndex::cancel));
     cancelButton_->setBounds (248, 154, 108, 30);
 
@@ -40,6 +41,8 @@ OrvaneNewFolderComponent::OrvaneNewFolderComponent (const juce::String& componen
         button->addListener (this);
         addAndMakeVisible (*button);
     }
+
+    DialogSupport::cancelOnEscape (*textEditor_, *cancelButton_);
 
     alertComponent_ = std::make_unique<OrvaneAlertComponent> ("alertComponent_");
     alertComponent_->setParentModalHandover (true);
@@ -88,9 +91,9 @@ void OrvaneNewFolderComponent::textEditorReturnKeyPressed (juce::TextEditor&)
     okButton_->triggerClick();
 }
 
-void OrvaneNewFolderComponent::textEditorEscapeKeyPressed (juce::TextEditor&)
+bool OrvaneNewFolderComponent::keyPressed (const juce::KeyPress& key)
 {
-    cancelButton_->triggerClick();
+    return DialogSupport::cancelOnEscape (key, *cancelButton_);
 }
 
 void OrvaneNewFolderComponent::buttonClicked (juce::Button* button)

@@ -36,7 +36,8 @@ public:
     void paint (juce::Graphics& g) override;
     void buttonClicked (juce::Button* button) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
-    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
+    // Escape clicks CANCEL, in the name field or anywhere else in the dialog.
+    bool keyPressed (const juce::KeyPress& key) override;
 
 private:
     void timerCallback() override;

@@ -145,6 +145,7 @@ void OrvaneOptionMenuTree::mouseDown (const juce::MouseEvent&)
     // long as the menu stays open. The label, or the editor with it, may be gone
     // by the time the pick arrives; then the pick is dropped.
     menuOpen = true;
+    popupMenus[rootMenuIndex]->setLookAndFeel (&menuLookAndFeel.get());
     popupMenus[rootMenuIndex]->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
                                               [alive = juce::Component::SafePointer<OrvaneOptionMenuTree> (this)] (int picked)
                                               {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FolderWalk.h"
+#include "editor/OrvaneMenuLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -101,6 +102,7 @@ private:
     // While this label's pop-up is open.
     bool menuOpen = false;
     std::optional<FolderWalk> walk;
+    juce::SharedResourcePointer<OrvaneMenuLookAndFeel> menuLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneOptionMenuTree)
 };

@@ -2,6 +2,7 @@
 
 #include "editor/DialogSupport.h"
 #include "editor/Orvane2StateKickButton.h"
+#include "editor/OrvaneLeftClickOnly.h"
 #include "resources/EditorResourceImages.h"
 
 OrvaneSplashScreen::OrvaneSplashScreen (const juce::String& componentName)
@@ -11,7 +12,7 @@ OrvaneSplashScreen::OrvaneSplashScreen (const juce::String& componentName)
     setSize (background_.getWidth(), background_.getHeight());
 
     const auto closeImage = EditorResourceImages::aboutCloseButtonPng().decode();
-    closeButton_ = std::make_unique<Orvane2StateKickButton> ("closeButton_");
+    closeButton_ = std::make_unique<OrvaneLeftClickOnly<Orvane2StateKickButton>> ("closeButton_");
     closeButton_->setImages (closeImage, closeImage);
     closeButton_->addListener (this);
     addAndMakeVisible (*closeButton_);
@@ -47,6 +48,11 @@ void OrvaneSplashScreen::setVersionText (const juce::String& text)
 void OrvaneSplashScreen::paint (juce::Graphics& g)
 {
     g.drawImage (background_, getLocalBounds().toFloat());
+}
+
+bool OrvaneSplashScreen::keyPressed (const juce::KeyPress& key)
+{
+    return DialogSupport::cancelOnEscape (key, *closeButton_);
 }
 
 void OrvaneSplashScreen::buttonClicked (juce::Button* button)

@@ -22,6 +22,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void buttonClicked (juce::Button* button) override;
+    // Escape closes it, as its close button does.
+    bool keyPressed (const juce::KeyPress& key) override;
 
     // Where the editor places it.
     static juce::Rectangle<int> boundsInEditor() { return { 95, 60, 460, 381 }; }

@@ -731,7 +731,7 @@ bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimary
 juce::MouseEvent clickOn (juce::Component& c)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+    return { juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
              &c, &c, now, {}, now, 1, false };
 }
 

@@ -2,9 +2,10 @@
 # Runs a command on a virtual X display of its own. JUCE reads and writes
 # window-manager properties whose atoms a bare server without a window manager
 # has not made yet (an X error then ends the program), so they are made first;
-# -noreset keeps them when xprop disconnects.
+# -noreset keeps them when xprop disconnects. SAFFREL_XVFB_OPTIONS adds
+# options of the server's own (e.g. "-extension MIT-SHM").
 if [ -z "$SAFFREL_ON_DISPLAY" ]; then
-  SAFFREL_ON_DISPLAY=1 exec xvfb-run -a -s "-noreset -screen 0 1024x768x24" "$0" "$@"
+  SAFFREL_ON_DISPLAY=1 exec xvfb-run -a -s "-noreset -screen 0 1024x768x24 $SAFFREL_XVFB_OPTIONS" "$0" "$@"
 fi
 for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE _NET_WM_PING \
             _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO \

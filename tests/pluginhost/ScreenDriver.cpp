@@ -123,28 +123,28 @@ void ScreenDriver::moveTo (juce::Point<int> at)
     pause (30);
 }
 
-void ScreenDriver::button (bool down)
+void ScreenDriver::button (int xButton, bool down)
 {
-    XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+    XTestFakeButtonEvent (display, (unsigned) xButton, down ? True : False, CurrentTime);
     flush();
     pause (60);
 }
 
-void ScreenDriver::click (juce::Point<int> at)
+void ScreenDriver::click (juce::Point<int> at, int xButton)
 {
     moveTo (at);
-    button (true);
-    button (false);
+    button (xButton, true);
+    button (xButton, false);
 }
 
-void ScreenDriver::drag (juce::Point<int> from, juce::Point<int> to)
+void ScreenDriver::drag (juce::Point<int> from, juce::Point<int> to, int xButton)
 {
     moveTo (from);
-    button (true);
+    button (xButton, true);
     constexpr int steps = 10;
     for (int i = 1; i <= steps; ++i)
         moveTo (from + (to - from) * i / steps);
-    button (false);
+    button (xButton, false);
 }
 
 void ScreenDriver::type (const juce::String& text)

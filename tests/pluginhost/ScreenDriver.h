@@ -23,14 +23,19 @@ public:
     juce::Image grab (juce::Rectangle<int> area) const;
     juce::Rectangle<int> screenBounds() const;
 
-    void click (juce::Point<int> at);
-    void drag (juce::Point<int> from, juce::Point<int> to);
+    // X's pointer buttons.
+    static constexpr int leftButton = 1;
+    static constexpr int middleButton = 2;
+    static constexpr int rightButton = 3;
+
+    void click (juce::Point<int> at, int xButton = leftButton);
+    void drag (juce::Point<int> from, juce::Point<int> to, int xButton = leftButton);
     void moveTo (juce::Point<int> at);
     // Key presses for lower-case letters, digits and dots, one after the other.
     void type (const juce::String& text);
 
 private:
-    void button (bool down);
+    void button (int xButton, bool down);
     void flush();
 
     struct _XDisplay* display = nullptr;
