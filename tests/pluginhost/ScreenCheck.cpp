@@ -170,6 +170,17 @@ juce::Image grabWhen (ScreenDriver& screen, juce::Rectangle<int> area, const std
     return shot;
 }
 
+// Clicks a row of a pop-up menu that has been seen open. JUCE's pop-up takes
+// no release within 250 ms of making its window, and on a loaded machine the
+// first paint can show well inside that time after the opening click was
+// handled late: a user's hand is never that quick, so wait past it first.
+void clickOpenMenuRow (ScreenDriver& screen, juce::Point<int> row)
+{
+    constexpr int menuIgnoresReleasesMs = 250;
+    runFor (menuIgnoresReleasesMs + 150);
+    screen.click (row);
+}
+
 // The same once something has closed, with the pointer moving on over `rest`
 // and then a pixel to and fro there, as a user's does: JUCE 7.0.5's X11 loop can
 // keep a closed pop-up's or browser's expose event in Xlib's queue until
@@ -231,7 +242,7 @@ juce::Rectangle<int> useTheWindow (ScreenDriver& screen, juce::Rectangle<int> wi
     check (differs (turned, opened, belowMenu), "clicking the cabinet menu opens its pop-up below it");
 
     // The pop-up lists the five cabinets below the box; 60 pixels down lies well inside it.
-    screen.click (editor.getPosition() + juce::Point<int> (cabinetMenuCentre.x, cabinetMenuArea.getBottom() + 60));
+    clickOpenMenuRow (screen, editor.getPosition() + juce::Point<int> (cabinetMenuCentre.x, cabinetMenuArea.getBottom() + 60));
     // Shown once the box names another cabinet and the pop-up has gone.
     const auto picked = grabWhenClosed (screen, editor, editor.getPosition() + restingPoint, [&] (const juce::Image& shot) {
         return differs (turned, shot, cabinetMenuArea) && ! differs (turned, shot, belowMenu);
@@ -285,7 +296,7 @@ void saveTheFirstPreset (ScreenDriver& screen, juce::Rectangle<int> editor, cons
     screen.click (at + fileButtonArea.getCentre());
     const auto fileMenuRows = belowLabel (fileButtonArea, 2).withWidth (60);
     grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, fileMenuRows); });
-    screen.click (at + popupRow (fileButtonArea, 1));
+    clickOpenMenuRow (screen, at + popupRow (fileButtonArea, 1));
     screen.moveTo (at + browserNameBoxCentre);
     const auto shown = grabWhen (screen, editor, [&] (const juce::Image& shot) { return differs (before, shot, browserListArea); });
     save (shown, outDir.getChildFile (prefix + "-save-browser.png"));
@@ -399,7 +410,7 @@ void loadResponse (ScreenDriver& screen, juce::Rectangle<int> editor, const juce
 // Picks the first item of an open menu, then moves the pointer on (see useTheWindow).
 void pickFirstItem (ScreenDriver& screen, juce::Rectangle<int> editor, juce::Rectangle<int> label)
 {
-    screen.click (editor.getPosition() + popupRow (label, 0));
+    clickOpenMenuRow (screen, editor.getPosition() + popupRow (label, 0));
     screen.moveTo (editor.getPosition() + restingPoint);
 }
 
@@ -580,10 +591,10 @@ void checkInputMenuPickIsOneGesture (ScreenDriver& screen, juce::Rectangle<int> 
     check (differs (before, opened, rows), "clicking the input channel menu opens its pop-up below it");
 
     // The third row: "Sum L+R".
-    screen.click (at + juce::Point<int> (inputMenuArea.getCentreX(),
-                                         inputMenuArea.getBottom() + popupBorderPx + 2 * inputMenuRowPx + inputMenuRowPx / 2));
+    clickOpenMenuRow (screen, at + juce::Point<int> (inputMenuArea.getCentreX(),
+                                                     inputMenuArea.getBottom() + popupBorderPx + 2 * inputMenuRowPx + inputMenuRowPx / 2));
     screen.moveTo (at + juce::Point<int> (editorWidth / 2, editorHeight - 120));
-    waitUntil (5000, [&] { const auto h = ear.peek(); return ! h.empty() && h.back().what == HostEar::What::end; });
+    waitUntil (patienceMs, [&] { const auto h = ear.peek(); return ! h.empty() && h.back().what == HostEar::What::end; });
     runFor (300);
     const auto heard = ear.take();
     const bool gesture = heard.size() == 3 && heard[0].what == HostEar::What::begin && heard[1].what == HostEar::What::value
