@@ -60,6 +60,10 @@ constexpr int popupRowPx = 22;
 // so only a failing step takes this long; it leaves room for the instrumented
 // build on a machine whose every core is busy.
 constexpr int patienceMs = 120000;
+// A save flushes its file to the disk on the window's own thread before it
+// takes the old one's place, and a disk busy with other programs' writes can
+// hold that flush, and the window with it, far longer than a repaint.
+constexpr int savePatienceMs = 600000;
 // A host call made while a menu is open is answered at once; one held up until
 // the menu closes comes only after the rescue click that closes it, which a
 // busy machine's scheduling delays do not come near.
@@ -306,7 +310,12 @@ void saveTheFirstPreset (ScreenDriver& screen, juce::Rectangle<int> editor, cons
     save (screen.grab (editor), outDir.getChildFile (prefix + "-save-browser-named.png"));
     screen.click (at + browserOkCentre);
     const auto saved = presetFolder().getChildFile (name + ".csp");
-    check (waitUntil (patienceMs, [&] { return saved.existsAsFile(); }), "SAVE writes " + saved.getFullPathName());
+    const bool written = waitUntil (savePatienceMs, [&] { return saved.existsAsFile(); });
+    juce::StringArray found;
+    if (! written)
+        for (const auto& f : presetFolder().getParentDirectory().getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, true))
+            found.add (f.getFullPathName());
+    check (written, "SAVE writes " + saved.getFullPathName() + (written ? juce::String() : " (the documents folder holds: " + found.joinIntoString (", ") + ")"));
     const auto closed = grabWhenClosed (screen, editor, at + restingPoint,
                                         [&] (const juce::Image& shot) { return ! differs (before, shot, browserListArea); });
     save (closed, outDir.getChildFile (prefix + "-save-browser-closed.png"));
