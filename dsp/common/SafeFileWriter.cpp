@@ -1,5 +1,7 @@
 #include "dsp/common/SafeFileWriter.h"
 
+#include "dsp/common/RegularFile.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -140,10 +142,10 @@ bool SafeFileWriter::replaceWithData (const juce::File& file, const void* data, 
         return false;
 
     // Renaming onto a FIFO, a device or a folder would destroy it.
+    if (! RegularFile::mayBeReplaced (juce::File (target)))
+        return false;
     struct stat old {};
     const bool exists = ::stat (target.c_str(), &old) == 0;
-    if (exists ? ! S_ISREG (old.st_mode) : (errno != ENOENT && errno != ENOTDIR))
-        return false;
     if (! mayWrite (target, old, exists))
         return false;
 

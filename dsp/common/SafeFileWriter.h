@@ -29,5 +29,4 @@ public:
 
     static bool replaceWithData (const juce::File& file, const void* data, std::size_t numBytes);
     static bool replaceWithData (const juce::File& file, const void* data, std::size_t numBytes, const WriteCall& write);
-
 };
