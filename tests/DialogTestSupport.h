@@ -1,5 +1,6 @@
 #pragma once
 
+#include "resources/MicImageSet.h"
 #include "tests/EditorTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Helpers of the dialog and browser tests, which run headless: components are
@@ -111,6 +113,17 @@ protected:
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         runFor (10);
     }
+};
+
+// A test suite of whole windows: the microphone strips stay decoded from one
+// window to the next, as the processor's share of them would otherwise go with
+// each window's processor.
+class WindowTest : public DialogTest
+{
+protected:
+    static void SetUpTestSuite() { decodedOnce = std::make_unique<juce::SharedResourcePointer<MicImageSet>>(); }
+    static void TearDownTestSuite() { decodedOnce.reset(); }
+    static inline std::unique_ptr<juce::SharedResourcePointer<MicImageSet>> decodedOnce;
 };
 
 // True when every pixel of `area` in `a` equals the same pixel of `b`.

@@ -97,14 +97,9 @@ struct HostLog : juce::AudioProcessorListener
 
 // A processor and its window as a host holds them, with the user's documents
 // folder in a temporary home.
-class EditorWindow : public DialogTest
+class EditorWindow : public WindowTest
 {
 protected:
-    // Keeps the microphone strips decoded from one test to the next.
-    static void SetUpTestSuite() { decodedOnce = std::make_unique<juce::SharedResourcePointer<MicImageSet>>(); }
-    static void TearDownTestSuite() { decodedOnce.reset(); }
-    static inline std::unique_ptr<juce::SharedResourcePointer<MicImageSet>> decodedOnce;
-
     void SetUp() override
     {
         DialogTest::SetUp();

@@ -121,14 +121,9 @@ juce::Component* openMenuWindow()
 }
 }
 
-class WindowOnScreen : public DialogTest
+class WindowOnScreen : public WindowTest
 {
 protected:
-    // Keeps the microphone strips decoded from one window to the next.
-    static void SetUpTestSuite() { decodedOnce = std::make_unique<juce::SharedResourcePointer<MicImageSet>>(); }
-    static void TearDownTestSuite() { decodedOnce.reset(); }
-    static inline std::unique_ptr<juce::SharedResourcePointer<MicImageSet>> decodedOnce;
-
     void SetUp() override
     {
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr || ! screen.isOpen())
