@@ -78,15 +78,26 @@ void listFolder (const juce::File& folder, int& entries)
 }
 }
 
+// Each iteration lists the tree at `root` again, as a click on the menu does;
+// `listed` tells whether the last listing came out as it should.
+template <typename Listed>
+void rebuildPresetMenu (benchmark::State& state, const juce::String& root, const juce::String& current,
+                        Listed listed, const char* unlisted)
+{
+    OrvaneSaffrelPresetMenu menu ("presetMenu_");
+    menu.setRootFolder (root);
+    for (auto _ : state)
+        menu.setCurrentFile (current);
+    if (! listed (menu))
+        state.SkipWithError (unlisted);
+}
+
 static void BM_PresetMenuRebuild (benchmark::State& state)
 {
     const BenchPresetTree tree;
-    OrvaneSaffrelPresetMenu menu ("presetMenu_");
-    menu.setRootFolder (tree.path());
-    for (auto _ : state)
-        menu.setCurrentFile ("Folder 7/Sub 2/Preset 13.csp");
-    if (menu.getNextItemId() != 1001 || menu.getMenuCount() != 51 || menu.isModified())
-        state.SkipWithError ("the tree was not listed whole");
+    rebuildPresetMenu (state, tree.path(), "Folder 7/Sub 2/Preset 13.csp", [] (const OrvaneSaffrelPresetMenu& menu)
+                       { return menu.getNextItemId() == 1001 && menu.getMenuCount() == 51 && ! menu.isModified(); },
+                       "the tree was not listed whole");
 }
 BENCHMARK (BM_PresetMenuRebuild)->Unit (benchmark::kMillisecond);
 
@@ -105,11 +116,8 @@ BENCHMARK (BM_PresetTreeListingOnly)->Unit (benchmark::kMillisecond);
 static void BM_PresetMenuRebuildOverADeepChain (benchmark::State& state)
 {
     const BenchFolderChain chain;
-    OrvaneSaffrelPresetMenu menu ("presetMenu_");
-    menu.setRootFolder (chain.path());
-    for (auto _ : state)
-        menu.setCurrentFile ("p.csp");
-    if (menu.getMenuCount() != FolderWalk::maxDepthLevels + 1)
-        state.SkipWithError ("the chain was not listed to the depth bound");
+    rebuildPresetMenu (state, chain.path(), "p.csp", [] (const OrvaneSaffrelPresetMenu& menu)
+                       { return menu.getMenuCount() == FolderWalk::maxDepthLevels + 1; },
+                       "the chain was not listed to the depth bound");
 }
 BENCHMARK (BM_PresetMenuRebuildOverADeepChain)->Unit (benchmark::kMillisecond);
