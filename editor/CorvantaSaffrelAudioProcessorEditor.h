@@ -36,7 +36,8 @@ public:
     static constexpr const char* downloadUrl = "https://orvane.invalid/downloads";
     static constexpr const char* irPathTooLongText = "The Impulse Response file path is too long, it cannot be loaded.";
     static constexpr const char* irUnrecognisedText = "Unrecognised *.wav format. Please use another file.";
-    static constexpr const char* presetNotSavedText = "Couldn't save the preset! The disk may be full or the file write-protected.";
+    // Two lines: as one, the message box squeezes it to its edges.
+    static constexpr const char* presetNotSavedText = "Couldn't save the preset!\nThe disk may be full or the file write-protected.";
 
     // The children, in creation order.
     enum class Row : int

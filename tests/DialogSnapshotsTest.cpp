@@ -64,6 +64,8 @@ TEST_F (DialogSnapshots, MessageBoxesAndAboutScreen)
     // The longest message the editor shows: the missing manual with its full path.
     alert.showMessage ("User manual on: \"/home/guitarist/Documents/Orvane/User Manuals/CorvantaSaffrel Manual.pdf\" not available.", 1, 4);
     writeSnapshot (alert, "alert-sad");
+    alert.showMessage (CorvantaSaffrelAudioProcessorEditor::presetNotSavedText, 1, 1);
+    writeSnapshot (alert, "alert-not-saved");
     alert.hide();
 
     CorvantaSaffrelAudioProcessor processor;
