@@ -73,7 +73,7 @@ static void BM_FirstInstanceInProcess (benchmark::State& state)
             return;
         }
 
-        const auto output = child.readAllProcessOutput();
+        // The child prints one line: waiting before reading cannot fill its pipe.
         if (! child.waitForProcessToFinish (childTimeoutMs) || child.getExitCode() != 0)
         {
             child.kill();
@@ -81,6 +81,7 @@ static void BM_FirstInstanceInProcess (benchmark::State& state)
             return;
         }
         childWallSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        const auto output = child.readAllProcessOutput();
 
         // Debug builds of the framework announce themselves first: the figures are the last line.
         const auto fields = juce::StringArray::fromTokens (juce::StringArray::fromLines (output.trim()).strings.getLast(), false);

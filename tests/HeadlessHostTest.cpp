@@ -295,10 +295,10 @@ TEST (HeadlessHost, RendersThroughAResponseAndTheCabinetsRepeatToTheBitAcrossPro
         std::array<juce::MemoryBlock, numProcesses> renders;
         for (int i = 0; i < numProcesses; ++i)
         {
+            // A host prints one line: waiting before reading cannot fill its pipe.
             auto& host = hosts[(size_t) i];
-            const auto output = host.readAllProcessOutput();
             ASSERT_TRUE (host.waitForProcessToFinish (120000)) << "render " << i << " still running";
-            ASSERT_EQ (host.getExitCode(), 0u) << output;
+            ASSERT_EQ (host.getExitCode(), 0u) << host.readAllProcessOutput();
             ASSERT_TRUE (outputs[(size_t) i].loadFileAsData (renders[(size_t) i]));
         }
 
