@@ -1,9 +1,14 @@
+#include "bench/ChildCommands.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
+    if (const auto childStatus = ChildCommands::runFromArguments (argc, argv))
+        return *childStatus;
+
     ::benchmark::Initialize (&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 // The host's save and restore of the whole state, and the program chunk.
 static void BM_StateSave (benchmark::State& state)
 {
@@ -35,8 +37,13 @@ static void BM_ProgramChunkRestore (benchmark::State& state)
 }
 BENCHMARK (BM_ProgramChunkRestore)->Unit (benchmark::kMillisecond);
 
+// A processor made where one was made before: what every instance after the
+// first in a process costs. BM_FirstInstanceInProcess times the first.
 static void BM_ProcessorConstruction (benchmark::State& state)
 {
+    std::make_unique<CorvantaSaffrelAudioProcessor>().reset();
+    state.SetLabel ("warm: not the first in the process");
+
     for (auto _ : state)
     {
         CorvantaSaffrelAudioProcessor processor;

@@ -2,7 +2,10 @@
 #include "tests/WavTestFiles.h"
 
 #include <gtest/gtest.h>
+#include <array>
 #include <cmath>
+#include <numbers>
+#include <random>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -235,6 +238,78 @@ TEST (HeadlessHost, OutOfRangeSetsRenderAsTheNearestValidValues)
         sum += std::abs (expected.getSample (0, i));
     }
     EXPECT_GT (sum / expected.getNumSamples(), 1.0e-3);
+}
+
+// Three host processes started together, on a machine their start-ups keep busy,
+// render one phrase through a user response and both built-in cabinets (a stereo
+// pair): the files are the same to the bit. At 48 kHz the convolvers run their
+// 128- and 1024-point transforms, at 96 kHz their 256- and 2048-point ones.
+TEST (HeadlessHost, RendersThroughAResponseAndTheCabinetsRepeatToTheBitAcrossProcesses)
+{
+    const TempFolder folder;
+
+    // A stereo response of 8192 decaying noise taps, so that every partition of
+    // either rate holds some of it.
+    constexpr int responseTaps = 8192;
+    std::mt19937 rng (29u);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::vector<float> response;
+    for (int i = 0; i < responseTaps; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            response.push_back (uniform (rng) * std::exp (-4.0f * (float) i / (float) responseTaps));
+    const auto responseFile = folder.file ("response.wav");
+    const auto responseBytes = WavTestFiles::floatWav (response, 2, 48000);
+    ASSERT_TRUE (responseFile.replaceWithData (responseBytes.data(), responseBytes.size()));
+
+    // Two decaying notes at 96 kHz; at 48 kHz the host's own phrase.
+    constexpr double highRateHz = 96000.0;
+    std::vector<float> phrase;
+    for (int i = 0; i < (int) (1.5 * highRateHz); ++i)
+    {
+        const double t = i / highRateHz;
+        double v = 0.3 * std::exp (-3.0 * t) * std::sin (2.0 * std::numbers::pi * 110.0 * t);
+        if (t > 0.5)
+            v += 0.3 * std::exp (-3.0 * (t - 0.5)) * std::sin (2.0 * std::numbers::pi * 164.8 * (t - 0.5));
+        phrase.push_back ((float) v);
+    }
+    const auto phraseFile = folder.file ("phrase-96k.wav");
+    const auto phraseBytes = WavTestFiles::floatWav (phrase, 1, (std::uint32_t) highRateHz);
+    ASSERT_TRUE (phraseFile.replaceWithData (phraseBytes.data(), phraseBytes.size()));
+
+    for (const auto& input : { juce::String ("pluck"), phraseFile.getFullPathName() })
+    {
+        SCOPED_TRACE (input);
+        constexpr int numProcesses = 3;
+        std::array<juce::ChildProcess, numProcesses> hosts;
+        std::array<juce::File, numProcesses> outputs;
+
+        for (int i = 0; i < numProcesses; ++i)
+        {
+            outputs[(size_t) i] = folder.file ("render-" + juce::String (i) + ".wav");
+            outputs[(size_t) i].deleteFile();
+            const juce::StringArray command { SAFFREL_HOST_BINARY, "render", input, outputs[(size_t) i].getFullPathName(),
+                                              "--layout", "1x2", "--set", "cabIrType=1", "--ir", responseFile.getFullPathName() };
+            ASSERT_TRUE (hosts[(size_t) i].start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        }
+
+        std::array<juce::MemoryBlock, numProcesses> renders;
+        for (int i = 0; i < numProcesses; ++i)
+        {
+            // A host prints one line: waiting before reading cannot fill its pipe.
+            auto& host = hosts[(size_t) i];
+            ASSERT_TRUE (host.waitForProcessToFinish (120000)) << "render " << i << " still running";
+            ASSERT_EQ (host.getExitCode(), 0u) << host.readAllProcessOutput();
+            ASSERT_TRUE (outputs[(size_t) i].loadFileAsData (renders[(size_t) i]));
+        }
+
+        // The renders carry sound.
+        const auto left = readFirstChannel (outputs[0]);
+        ASSERT_GT (left.getNumSamples(), 0);
+        EXPECT_GT (left.getMagnitude (0, left.getNumSamples()), 1.0e-3f);
+
+        for (int i = 1; i < numProcesses; ++i)
+            EXPECT_TRUE (renders[(size_t) i] == renders[0]) << "render " << i << " differs from render 0";
+    }
 }
 
 TEST (HeadlessHost, SnapshotsOfTwoSettingsDifferWhereTheControlsAre)

@@ -1,3 +1,4 @@
+#include "dsp/convolution/PartitionedConvolver.h"
 #include "dsp/convolution/RealFft.h"
 
 #include <gtest/gtest.h>
@@ -106,4 +107,24 @@ TEST_P (RealFftLengths, InverseIsUnscaledAndRescaleUndoesIt)
         ASSERT_NEAR (inPlace[(size_t) i], x[(size_t) i], 1e-13 * n) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (RealFft, RealFftLengths, ::testing::Values (128, 256, 1024, 2048));
+// The convolvers' lengths, planned from the kept wisdom, and two that it lacks,
+// which FFTW estimates.
+INSTANTIATE_TEST_SUITE_P (RealFft, RealFftLengths, ::testing::Values (64, 128, 256, 1024, 2048, 4096));
+
+// No process times a plan for the convolvers: their transforms come from the kept
+// wisdom. A stale file (other lengths, other planner flags) fails here.
+TEST (RealFft, TheConvolversTransformsArePlannedFromTheKeptWisdom)
+{
+    if (! RealFft::tookKeptWisdom())
+        GTEST_SKIP() << "the kept wisdom is for another FFTW build or processor: every plan is estimated";
+
+    for (const int n : { PartitionedConvolver<64>::fftSize, PartitionedConvolver<128>::fftSize,
+                         PartitionedConvolver<512>::fftSize, PartitionedConvolver<1024>::fftSize })
+    {
+        EXPECT_NE (std::find (RealFft::wisdomLengths.begin(), RealFft::wisdomLengths.end(), n), RealFft::wisdomLengths.end()) << n;
+        EXPECT_TRUE (RealFft (n).isFromWisdom()) << n;
+    }
+
+    for (const int n : { 64, 4096 })
+        EXPECT_FALSE (RealFft (n).isFromWisdom()) << n;
+}

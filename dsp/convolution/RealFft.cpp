@@ -1,11 +1,14 @@
 #include "dsp/convolution/RealFft.h"
 
 #include "dsp/convolution/SimdSupport.h"
+#include "resources/FftWisdom.h"
 
 #include <fftw3.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -52,9 +55,17 @@ namespace
         static std::mutex mutex;
         return mutex;
     }
+
+    // With the planner's mutex held. FFTW refuses the whole text, keeping what it
+    // had, when it was made by another FFTW version or for other vector units.
+    bool importKeptWisdomOnce()
+    {
+        static const bool took = fftw_import_wisdom_from_string (FftWisdom::keptText) != 0;
+        return took;
+    }
 }
 
-RealFft::RealFft (int lengthToUse)
+RealFft::RealFft (int lengthToUse, Planning planning)
     : length (lengthToUse),
       half (lengthToUse / 2),
       scale (1.0 / static_cast<double> (lengthToUse)),
@@ -76,13 +87,32 @@ RealFft::RealFft (int lengthToUse)
 
     auto* bins = reinterpret_cast<fftw_complex*> (binBuffer);
 
+    // Timed planning overwrites the buffers, so it runs before anything is stored there.
+    const auto plan = [&] (unsigned rigour)
+    {
+        if (forwardPlan == nullptr)
+            forwardPlan = fftw_plan_dft_r2c_1d (length, timeBuffer, bins, rigour | FFTW_PRESERVE_INPUT);
+
+        if (inversePlan == nullptr)
+            inversePlan = fftw_plan_dft_c2r_1d (length, bins, timeBuffer, rigour);
+    };
+
     {
         const std::lock_guard<std::mutex> lock (plannerMutex());
-        // Measuring overwrites the buffers, so it runs before anything is stored there.
-        // FFTW keeps what it measured for the rest of the process, so only the first
-        // object of each length pays for it.
-        forwardPlan = fftw_plan_dft_r2c_1d (length, timeBuffer, bins, FFTW_MEASURE | FFTW_PRESERVE_INPUT);
-        inversePlan = fftw_plan_dft_c2r_1d (length, bins, timeBuffer, FFTW_MEASURE);
+
+        if (planning == Planning::untimed)
+        {
+            importKeptWisdomOnce();
+            // Only wisdom measured (or better) gives a plan here, never a timing; an
+            // estimate, which FFTW makes from operation counts alone, fills the gaps.
+            plan (FFTW_WISDOM_ONLY | FFTW_MEASURE);
+            fromWisdom = forwardPlan != nullptr && inversePlan != nullptr;
+            plan (FFTW_ESTIMATE);
+        }
+        else
+        {
+            plan (planning == Planning::patient ? FFTW_PATIENT : FFTW_MEASURE);
+        }
     }
 
     if (forwardPlan == nullptr || inversePlan == nullptr)
@@ -115,6 +145,19 @@ void RealFft::release() noexcept
     fftw_free (binBuffer);
     timeBuffer = nullptr;
     binBuffer = nullptr;
+}
+
+bool RealFft::tookKeptWisdom()
+{
+    const std::lock_guard<std::mutex> lock (plannerMutex());
+    return importKeptWisdomOnce();
+}
+
+std::string RealFft::exportWisdom()
+{
+    const std::lock_guard<std::mutex> lock (plannerMutex());
+    const std::unique_ptr<char, decltype (&std::free)> text (fftw_export_wisdom_to_string(), &std::free);
+    return text != nullptr ? std::string (text.get()) : std::string();
 }
 
 bool RealFft::fitsPlan (const double* samples) const noexcept
