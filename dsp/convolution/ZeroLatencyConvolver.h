@@ -57,6 +57,7 @@ public:
 
     // The staged response of channel 0 (left) or 1 (right): maxIrLengthTaps taps.
     double* getStagedIr (int channel) noexcept { return channels[(std::size_t) (channel != 0 ? 1 : 0)].stagedIr.data(); }
+    const double* getStagedIr (int channel) const noexcept { return channels[(std::size_t) (channel != 0 ? 1 : 0)].stagedIr.data(); }
 
     // A staged response with any tap that is not finite would play NaN for good:
     // it is replaced by silence on both channels. Returns whether that happened.
