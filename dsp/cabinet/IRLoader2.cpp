@@ -122,10 +122,11 @@ void IRLoader2::adoptStagedIr() noexcept
         retired.store (previous, std::memory_order_release);
 }
 
-bool IRLoader2::holdsAnyEngine() const noexcept
+int IRLoader2::getNumEngines() const noexcept
 {
     const auto* staged = pending.load();
-    return active != nullptr || (staged != nullptr && staged != noEngineRequest()) || retired.load() != nullptr;
+    return (active != nullptr ? 1 : 0) + (staged != nullptr && staged != noEngineRequest() ? 1 : 0)
+         + (retired.load() != nullptr ? 1 : 0);
 }
 
 const double* IRLoader2::getStagedIr (int channel) const noexcept

@@ -66,8 +66,9 @@ public:
     // Non-audio thread: frees the engine that the audio thread has put aside.
     void freeRetiredEngine() noexcept;
 
-    // Whether an engine is staged or in use, or put aside; for tests and diagnostics.
-    bool holdsAnyEngine() const noexcept;
+    // The engines held: in use, staged and put aside. For tests and diagnostics,
+    // not while the audio thread runs.
+    int getNumEngines() const noexcept;
 
     // An empty path means no response.
     void setPath (const juce::String& newPath) { path = newPath; }
