@@ -218,8 +218,7 @@ std::unique_ptr<ZeroLatencyConvolver> IRLoader2::loadImpulseResponse()
     }
 
     // A new engine starts with an all-zero response and a clear signal state.
-    auto engine = std::make_unique<ZeroLatencyConvolver>();
-    engine->setLowRateMode (lowRateMode);
+    auto engine = std::make_unique<ZeroLatencyConvolver> (lowRateMode);
     auto* stagedLeft = engine->getStagedIr (0);
     auto* stagedRight = engine->getStagedIr (1);
 

@@ -15,8 +15,9 @@
 // 4096 taps (below 68000 Hz) or 8192, and shaped by a Hamming window centred on
 // its peak. The output is 0.2 times the convolution, with no dry signal.
 //
-// The convolution engine (about 3.4 MB) exists only while a response is loaded;
-// without one the stage gives silence, as an all-zero response would.
+// The convolution engine (about 1.3 MB below 68000 Hz, 2.4 MB above) exists only
+// while a response is loaded; without one the stage gives silence, as an all-zero
+// response would.
 //
 // Loading (parametersChanged) runs on the message thread: it builds a new engine
 // holding the response, or none, and stages it; the audio thread adopts it at the
