@@ -185,6 +185,8 @@ void SignalChain::rebuildCabinetIfChanged()
 
 void SignalChain::followUserIrPath (const juce::String& path)
 {
+    irLoader.freeRetiredEngine();
+
     if (path != loadedIrPath || parameters.isChanged (ParamIndex::autoResample))
     {
         parameters.applyPrevious (ParamIndex::autoResample);

@@ -60,7 +60,8 @@ public:
     void decayMeter (int numSamples) noexcept;
 
     // Housekeeping (message thread): rebuilds the cabinet response after a change
-    // while a slot is on; reloads the user response when the path or the
+    // while a slot is on; frees the user response's engine that the audio thread
+    // has put aside, and reloads the user response when the path or the
     // resampling switch changed.
     void rebuildCabinetIfChanged();
     void followUserIrPath (const juce::String& path);

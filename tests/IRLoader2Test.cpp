@@ -10,7 +10,9 @@
 #include <limits>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <memory>
 #include <numbers>
@@ -622,16 +624,95 @@ TEST (IRLoader2, ResetWithdrawsAStagedResponseWhileTheActiveOneKeepsPlaying)
     expectImpulseResponses (*loader, response, response, 1200);
 }
 
+// Without a response the stage holds no engine and writes +0 where an engine
+// with an all-zero response would: both channels in stereo, the left in mono.
+TEST (IRLoader2, WithoutAResponseNoEngineIsHeldAndTheStageGivesPositiveZeros)
+{
+    const TempWav stereo (floatWav (uniformNoise<float> (2 * 3000, 17, 0.9f), 2, 44100));
+    const TempWav eightBit (wav ({ 1, 1, 44100, 8 }, { 1, 2, 3, 4 }));
+    const auto missing = stereo.getFile().getSiblingFile ("missing.wav").getFullPathName();
+    const auto isPositiveZero = [] (float x) { return std::bit_cast<std::uint32_t> (x) == 0u; };
+
+    auto loader = makeLoader (44100.0f);
+    EXPECT_EQ (loader->getNumEngines(), 0);
+
+    for (const auto& path : { juce::String(), missing, eightBit.getPath() })
+    {
+        SCOPED_TRACE (path);
+        load (*loader, stereo.getPath());
+        auto left = uniformNoise<float> (700, 18, 1.0f), right = uniformNoise<float> (700, 19, 1.0f);
+        loader->processStereo (left.data(), right.data(), 700);
+        ASSERT_EQ (loader->getNumEngines(), 1);
+
+        load (*loader, path);
+        EXPECT_EQ (loader->getNumChannels(), 1);
+        left = uniformNoise<float> (700, 20, 1.0f);
+        right = uniformNoise<float> (700, 21, 1.0f);
+        loader->processStereo (left.data(), right.data(), 700);
+        EXPECT_TRUE (std::all_of (left.begin(), left.end(), isPositiveZero));
+        EXPECT_TRUE (std::all_of (right.begin(), right.end(), isPositiveZero));
+
+        // The engine put aside goes with the next housekeeping, not with the block.
+        EXPECT_EQ (loader->getNumEngines(), 1);
+        loader->freeRetiredEngine();
+        EXPECT_EQ (loader->getNumEngines(), 0);
+
+        left = uniformNoise<float> (700, 22, 1.0f);
+        const auto rightBefore = right = uniformNoise<float> (700, 23, 1.0f);
+        loader->processMono (left.data(), 700);
+        EXPECT_TRUE (std::all_of (left.begin(), left.end(), isPositiveZero));
+        EXPECT_EQ (right, rightBefore);
+    }
+}
+
+// An offline host may run no housekeeping: loads alone keep the engines to at most
+// two between blocks (in use, and staged or put aside), and each new engine takes
+// the mode of the rate set before its load.
+TEST (IRLoader2, LoadsWithoutHousekeepingKeepAtMostTwoEnginesAndFollowTheRate)
+{
+    const TempWav file (floatWav (uniformNoise<float> (2 * 9000, 24, 0.9f), 2, 44100));
+    auto loader = makeLoader (44100.0f);
+    const float rates[] { 44100.0f, 96000.0f };
+
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE (round);
+        loader->setSampleRate (rates[round % 2]);
+        load (*loader, round % 3 == 2 ? juce::String() : file.getPath());
+        EXPECT_LE (loader->getNumEngines(), 2);
+
+        if (round % 4 == 3)
+            continue;   // a response staged over one not yet adopted
+
+        if (round % 3 == 2)
+            expectImpulseResponses (*loader, std::vector<double> (512), std::vector<double> (512), 512);
+        else
+            expectImpulseResponses (*loader, staged (*loader, 0), staged (*loader, 1), loader->getMaxLength() + 256);
+        EXPECT_LE (loader->getNumEngines(), 2);
+    }
+
+    // Destroyed with one engine in use and one put aside, or with one staged.
+    load (*loader, file.getPath());
+    loader->adoptStagedIr();
+    EXPECT_EQ (loader->getNumEngines(), 2);
+    auto staging = makeLoader (48000.0f);
+    load (*staging, file.getPath());
+    EXPECT_EQ (staging->getNumEngines(), 1);
+}
+
 TEST (IRLoader2, TheAudioThreadAllocatesNothing)
 {
     const TempWav file (floatWav (uniformNoise<float> (2 * 5000, 16, 0.9f), 2, 48000));
     auto loader = makeLoader (48000.0f);
     std::vector<float> left (512, 0.25f), right (512, -0.25f);
 
+    // Adopting a new engine, the lack of one, and a new one again: the audio thread
+    // neither allocates nor frees.
+    const juce::String paths[] { file.getPath(), file.getPath(), {}, file.getPath() };
     std::size_t allocations = 0;
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 4; ++round)
     {
-        load (*loader, file.getPath(), round % 2 == 0);
+        load (*loader, paths[round], round % 2 == 0);
         AllocationCounter::ScopedCount count;
         loader->adoptStagedIr();
         loader->processStereo (left.data(), right.data(), 512);

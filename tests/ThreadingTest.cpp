@@ -3,6 +3,7 @@
 // its share, so the calls really overlap; the ThreadSanitizer build of scripts/test
 // runs them to find the races that an ordinary build would only show by chance.
 
+#include "dsp/cabinet/IRLoader2.h"
 #include "tests/ChainHarness.h"
 #include "tests/WavTestFiles.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <latch>
+#include <numbers>
 #include <random>
 #include <thread>
 #include <vector>
@@ -206,4 +208,135 @@ TEST (Threading, ParametersSetWhileBlocksAndTheTickRun)
     EXPECT_TRUE (finite.load());
     EXPECT_EQ (h.processor.getParameter (ampGain), 0.42f);
     EXPECT_EQ (h.processor.getLiveValue (ampGain), 0.42f);
+}
+
+// Responses loaded and dropped on the message thread while the audio thread runs
+// blocks, each with an impulse on its first sample: every block plays exactly one
+// of the responses, or silence, and no engine is left once the last load dropped it.
+// Each response is 1000 taps long, its peak on tap 0, so the loader's Hamming
+// window is w(j) = 0.54 - 0.46 cos (2 pi (j + 999) / 1998) and the output is
+// 0.2 times the windowed taps; a block of 1024 holds the whole of it.
+TEST (Threading, ResponsesLoadedAndDroppedWhileTheAudioThreadRuns)
+{
+    constexpr int frames = 1000, block = 1024;
+    const auto window = [] (int j) { return 0.54 - 0.46 * std::cos (2.0 * std::numbers::pi * (j + frames - 1) / (2.0 * frames - 2.0)); };
+    struct Response { float first; int tap; float value; };
+    const Response responses[] { { 1.0f, 700, 0.5f }, { -0.5f, 300, 0.25f } };
+
+    std::vector<std::unique_ptr<WavTestFiles::TempWav>> files;
+    std::vector<std::vector<float>> expected { std::vector<float> (block) };   // silence first
+    for (const auto& r : responses)
+    {
+        std::vector<float> x (frames);
+        x[0] = r.first;
+        x[(size_t) r.tap] = r.value;
+        files.push_back (std::make_unique<WavTestFiles::TempWav> (WavTestFiles::floatWav (x, 1, 44100)));
+        auto& y = expected.emplace_back (block);
+        y[0] = 0.2f * r.first;
+        y[(size_t) r.tap] = (float) (0.2 * r.value * window (r.tap));
+    }
+    const juce::String missing = files[0]->getFile().getSiblingFile ("missing.wav").getFullPathName();
+    const juce::String paths[] { files[0]->getPath(), {}, missing, files[1]->getPath() };
+
+    IRLoader2 loader;
+    loader.setSampleRate (44100.0f);
+    const auto load = [&] (const juce::String& path)
+    {
+        loader.reset();
+        loader.setPath (path);
+        loader.parametersChanged();
+    };
+
+    std::vector<int> seen (expected.size());
+    std::atomic<int> unmatchedBlocks { 0 }, blocksRun { 0 };
+    runTogether ({
+        // The audio thread.
+        [&] (int)
+        {
+            std::vector<float> left (block), right (block);
+            left[0] = right[0] = 1.0f;
+            loader.adoptStagedIr();
+            loader.processStereo (left.data(), right.data(), block);
+            const auto matches = [&] (const std::vector<float>& want)
+            {
+                for (int i = 0; i < block; ++i)
+                    if (std::abs (left[(size_t) i] - want[(size_t) i]) > 1.0e-6f || left[(size_t) i] != right[(size_t) i])
+                        return false;
+                return true;
+            };
+            const auto match = std::find_if (expected.begin(), expected.end(), matches);
+            if (match == expected.end())
+                ++unmatchedBlocks;
+            else
+                ++seen[(size_t) (match - expected.begin())];
+            ++blocksRun;
+        },
+        // The message thread. In every other cycle each load waits until two blocks
+        // have run, so that each outcome is played; in the others loads follow one
+        // another at once and race the adoption of the one before.
+        [&] (int round)
+        {
+            load (paths[round % 4]);
+            const int before = blocksRun.load();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+            while (round % 8 < 4 && blocksRun.load() < before + 2 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        },
+    }, 40);
+
+    EXPECT_EQ (unmatchedBlocks.load(), 0);
+    for (size_t k = 0; k < seen.size(); ++k)
+        EXPECT_GT (seen[k], 0) << "outcome " << k;
+
+    load ({});
+    std::vector<float> left (block), right (block);
+    loader.processStereo (left.data(), right.data(), block);
+    loader.freeRetiredEngine();
+    EXPECT_EQ (loader.getNumEngines(), 0);
+}
+
+// The same through the processor: the tick reloads a changing path and frees the
+// engines put aside, and a host thread restores a state naming a response, while
+// blocks run. Nothing turns into NaN; afterwards the state's response plays, with
+// one engine, and once the path is empty no engine is kept.
+TEST (Threading, UserResponsePathsAndStatesChangeWhileBlocksRun)
+{
+    const WavTestFiles::TempWav first (decayingResponse (1.0f), "first.wav");
+    const WavTestFiles::TempWav second (decayingResponse (0.5f), "second.wav");
+    const juce::String missing = first.getFile().getSiblingFile ("missing.wav").getFullPathName();
+    const juce::String paths[] { second.getPath(), {}, missing, first.getPath() };
+
+    ChainHarness h (2, 2);
+    cabinetAndUserResponseOn (h.processor, first.getPath());
+    h.prepare (44100.0, 256);
+    juce::MemoryBlock savedState;
+    h.processor.getStateInformation (savedState);
+
+    std::atomic<bool> finite { true };
+    const auto input = pluckInput (256);
+    runTogether ({
+        [&] (int) { processChecked (h, input, finite); },
+        [&] (int round)
+        {
+            h.processor.setIrPath (paths[round % 4]);
+            h.processor.runHousekeeping();
+        },
+        [&] (int) { h.processor.setStateInformation (savedState.getData(), (int) savedState.getSize()); },
+    }, 40);
+    EXPECT_TRUE (finite.load());
+
+    const auto& loader = h.processor.getIrLoader();
+    h.processor.setStateInformation (savedState.getData(), (int) savedState.getSize());
+    h.processor.runHousekeeping();
+    h.process (input, input);
+    h.processor.runHousekeeping();
+    EXPECT_EQ (loader.getPath(), first.getPath());
+    EXPECT_TRUE (loader.tookResponseFromFile());
+    EXPECT_EQ (loader.getNumEngines(), 1);
+
+    h.processor.setIrPath ({});
+    h.processor.runHousekeeping();
+    h.process (input, input);
+    h.processor.runHousekeeping();
+    EXPECT_EQ (loader.getNumEngines(), 0);
 }

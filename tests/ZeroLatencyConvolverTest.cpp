@@ -189,6 +189,31 @@ TEST (ZeroLatencyConvolver, MatchesDirectFormConvolutionAtAnyHostBlockSize)
     }
 }
 
+// A mode's segments are allocated when the mode is first used, and kept: an engine
+// switched between the modes, restaged after each switch, convolves correctly in each.
+TEST (ZeroLatencyConvolver, ModesAllocatedOnFirstUseConvolveAfterEachSwitch)
+{
+    const auto hLeft = randomResponse (31u);
+    const auto hRight = randomResponse (32u);
+    ZeroLatencyConvolver engine;
+
+    int pass = 0;
+    for (const auto mode : { modes[0], modes[1], modes[0], modes[1] })
+    {
+        SCOPED_TRACE (::testing::Message() << "pass " << pass << ", " << mode.length << " taps");
+        engine.setLowRateMode (mode.lowRate);
+        stage (engine, hLeft, hRight, true);
+
+        const auto total = (size_t) (mode.length + 1500);
+        auto left = randomInput (33u + (unsigned) pass, total), right = randomInput (40u + (unsigned) pass, total);
+        const auto yLeft = directForm (hLeft, mode.length, left), yRight = directForm (hRight, mode.length, right);
+        processInCalls (engine, left, right, { 100 });
+        expectMatches (left, yLeft, 1e-5, "left");
+        expectMatches (right, yRight, 1e-5, "right");
+        ++pass;
+    }
+}
+
 TEST (ZeroLatencyConvolver, ResponseStagedTwiceIsAdoptedOnceInItsSecondVersion)
 {
     const auto first = randomResponse (7u);

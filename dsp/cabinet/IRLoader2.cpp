@@ -5,14 +5,34 @@
 #include "dsp/common/SampleBounds.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace
 {
     constexpr std::int64_t resampledFramesMargin = 8;
+
+    // What getStagedIr gives without a response.
+    constexpr std::array<double, ZeroLatencyConvolver::maxIrLengthTaps> silentResponse {};
+
+    // The value of `pending` that asks the audio thread to drop its engine. Only
+    // its address is used.
+    alignas (ZeroLatencyConvolver) constinit std::byte noEngineMarker {};
+
+    ZeroLatencyConvolver* noEngineRequest() noexcept
+    {
+        return reinterpret_cast<ZeroLatencyConvolver*> (&noEngineMarker);
+    }
+
+    void deleteEngine (ZeroLatencyConvolver* engine) noexcept
+    {
+        if (engine != noEngineRequest())
+            delete engine;
+    }
 
     // The first tap of largest magnitude over the given channels; a later tap must
     // be strictly larger to take its place.
@@ -44,26 +64,74 @@ IRLoader2::IRLoader2() : FxBase ("Saffrel IRLoader 2")
     params = paramValues;
 }
 
+IRLoader2::~IRLoader2()
+{
+    deleteEngine (pending.exchange (nullptr));
+    deleteEngine (retired.exchange (nullptr));
+    delete active;
+}
+
 void IRLoader2::setSampleRate (float rate)
 {
     sampleRate = rate;
-    const bool lowRate = rate < (float) ZeroLatencyConvolver::lowRateLimitHz;
-    maxLength = lowRate ? lowRateMaxTaps : highRateMaxTaps;
-    engine.setLowRateMode (lowRate);
+    lowRateMode = rate < (float) ZeroLatencyConvolver::lowRateLimitHz;
+    maxLength = lowRateMode ? lowRateMaxTaps : highRateMaxTaps;
 }
 
 void IRLoader2::resetCoefficients()
 {
-    engine.beginStaging();
-    std::fill_n (engine.getStagedIr (0), ZeroLatencyConvolver::maxIrLengthTaps, 0.0);
-    std::fill_n (engine.getStagedIr (1), ZeroLatencyConvolver::maxIrLengthTaps, 0.0);
+    deleteEngine (pending.exchange (nullptr, std::memory_order_acq_rel));
+    lastStaged = nullptr;
+    freeRetiredEngine();
 }
 
 void IRLoader2::parametersChanged()
 {
-    engine.beginStaging();
-    loadImpulseResponse();
-    engine.endStaging (true);
+    // The engine put aside is freed before the next one is built, so that no
+    // more than three exist at once (in use, staged, being built).
+    freeRetiredEngine();
+    stage (loadImpulseResponse());
+}
+
+void IRLoader2::stage (std::unique_ptr<ZeroLatencyConvolver> engine) noexcept
+{
+    lastStaged = engine.get();
+    deleteEngine (pending.exchange (engine != nullptr ? engine.release() : noEngineRequest(), std::memory_order_acq_rel));
+
+    // The audio thread may have put an engine aside just before the exchange,
+    // which stops it adopting the new one until that is freed.
+    freeRetiredEngine();
+}
+
+void IRLoader2::freeRetiredEngine() noexcept
+{
+    delete retired.exchange (nullptr, std::memory_order_acq_rel);
+}
+
+void IRLoader2::adoptStagedIr() noexcept
+{
+    if (pending.load (std::memory_order_relaxed) == nullptr || retired.load (std::memory_order_acquire) != nullptr)
+        return;
+
+    auto* next = pending.exchange (nullptr, std::memory_order_acq_rel);
+    if (next == nullptr)
+        return;
+
+    auto* previous = std::exchange (active, next != noEngineRequest() ? next : nullptr);
+    if (previous != nullptr)
+        retired.store (previous, std::memory_order_release);
+}
+
+int IRLoader2::getNumEngines() const noexcept
+{
+    const auto* staged = pending.load();
+    return (active != nullptr ? 1 : 0) + (staged != nullptr && staged != noEngineRequest() ? 1 : 0)
+         + (retired.load() != nullptr ? 1 : 0);
+}
+
+const double* IRLoader2::getStagedIr (int channel) const noexcept
+{
+    return lastStaged != nullptr ? lastStaged->getStagedIr (channel) : silentResponse.data();
 }
 
 void IRLoader2::setParameter (int index, float value)
@@ -72,14 +140,29 @@ void IRLoader2::setParameter (int index, float value)
         paramValues[(std::size_t) index] = value;
 }
 
+// Without an engine the output is what an all-zero response gives: +0 on the
+// channels that the engine would write.
 void IRLoader2::processStereo (float* left, float* right, int numSamples)
 {
-    engine.processStereo (left, right, numSamples);
+    adoptStagedIr();
+
+    if (active != nullptr)
+        active->processStereo (left, right, numSamples);
+    else if (numSamples > 0 && left != nullptr && right != nullptr)
+    {
+        std::fill_n (left, numSamples, 0.0f);
+        std::fill_n (right, numSamples, 0.0f);
+    }
 }
 
 void IRLoader2::processMono (float* samples, int numSamples)
 {
-    engine.processMono (samples, numSamples);
+    adoptStagedIr();
+
+    if (active != nullptr)
+        active->processMono (samples, numSamples);
+    else if (numSamples > 0 && samples != nullptr)
+        std::fill_n (samples, numSamples, 0.0f);
 }
 
 bool IRLoader2::resamples (bool withResampling, int fileRate, int hostRate) noexcept
@@ -124,20 +207,20 @@ bool IRLoader2::acceptsFile (const juce::String& file, bool withResampling) cons
     return decode (wavReader, file, withResampling);
 }
 
-void IRLoader2::loadImpulseResponse()
+std::unique_ptr<ZeroLatencyConvolver> IRLoader2::loadImpulseResponse()
 {
     responseFromFile = false;
-    auto* stagedLeft = engine.getStagedIr (0);
-    auto* stagedRight = engine.getStagedIr (1);
-    std::fill_n (stagedLeft, ZeroLatencyConvolver::maxIrLengthTaps, 0.0);
-    std::fill_n (stagedRight, ZeroLatencyConvolver::maxIrLengthTaps, 0.0);
 
     if (! decode (reader, path, autoResample))
     {
         numChannels.store (1);
-        engine.stageSegments();
-        return;
+        return nullptr;
     }
+
+    // A new engine starts with an all-zero response and a clear signal state.
+    auto engine = std::make_unique<ZeroLatencyConvolver> (lowRateMode);
+    auto* stagedLeft = engine->getStagedIr (0);
+    auto* stagedRight = engine->getStagedIr (1);
 
     // A file of more than two channels gives its first two as left and right.
     const int fileChannels = reader.getNumChannels();
@@ -199,6 +282,11 @@ void IRLoader2::loadImpulseResponse()
         std::copy_n (stagedLeft, n, stagedRight);
 
     numChannels.store (stereo ? 2 : 1);
-    engine.stageSegments();
+
+    // The engine is not shared yet: it adopts its own response here.
+    engine->stageSegments();
+    engine->endStaging (false);
+    engine->swapStagedIr();
     responseFromFile = true;
+    return engine;
 }

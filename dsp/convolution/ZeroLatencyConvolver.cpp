@@ -3,6 +3,7 @@
 #include "dsp/convolution/SimdSupport.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 #include <chrono>
 #include <thread>
@@ -72,25 +73,72 @@ ZeroLatencyConvolver::Channel::Channel()
 {
 }
 
-ZeroLatencyConvolver::ZeroLatencyConvolver()
-    : wideVectors (SimdSupport::hasAvx2AndFma())
+ZeroLatencyConvolver::ZeroLatencyConvolver (bool lowRate)
+    : lowRateMode (lowRate), wideVectors (SimdSupport::hasAvx2AndFma())
 {
-    resetSegments();
+    allocateSegments();
     clearIr();
     clearState();
+}
+
+ZeroLatencyConvolver::~ZeroLatencyConvolver() = default;
+
+template <typename Function>
+void ZeroLatencyConvolver::forEachSegment (Channel& channel, Function&& f)
+{
+    if (channel.low != nullptr)
+    {
+        f (channel.low->first);
+        f (channel.low->second);
+    }
+
+    if (channel.high != nullptr)
+    {
+        f (channel.high->first);
+        f (channel.high->second);
+    }
+}
+
+void ZeroLatencyConvolver::allocateSegments()
+{
+    const auto allocate = [this] (auto& segments)
+    {
+        if (segments != nullptr)
+            return;
+
+        segments = std::make_unique<typename std::decay_t<decltype (segments)>::element_type>();
+        segments->first.reset();
+        segments->second.reset();
+
+        if (! wideVectorsAllowed)
+        {
+            segments->first.useWideVectors (false);
+            segments->second.useWideVectors (false);
+        }
+    };
+
+    for (auto& channel : channels)
+    {
+        if (lowRateMode)
+            allocate (channel.low);
+        else
+            allocate (channel.high);
+    }
+}
+
+void ZeroLatencyConvolver::setLowRateMode (bool shouldUseLowRate)
+{
+    lowRateMode = shouldUseLowRate;
+    allocateSegments();
 }
 
 void ZeroLatencyConvolver::useWideVectors (bool shouldUse) noexcept
 {
     wideVectors = shouldUse && SimdSupport::hasAvx2AndFma();
+    wideVectorsAllowed = shouldUse;
 
     for (auto& channel : channels)
-    {
-        channel.segment64.useWideVectors (shouldUse);
-        channel.segment512.useWideVectors (shouldUse);
-        channel.segment128.useWideVectors (shouldUse);
-        channel.segment1024.useWideVectors (shouldUse);
-    }
+        forEachSegment (channel, [shouldUse] (auto& segment) { segment.useWideVectors (shouldUse); });
 }
 
 void ZeroLatencyConvolver::clearState() noexcept
@@ -118,12 +166,7 @@ void ZeroLatencyConvolver::clearIr() noexcept
 void ZeroLatencyConvolver::resetSegments() noexcept
 {
     for (auto& channel : channels)
-    {
-        channel.segment64.reset();
-        channel.segment512.reset();
-        channel.segment128.reset();
-        channel.segment1024.reset();
-    }
+        forEachSegment (channel, [] (auto& segment) { segment.reset(); });
 }
 
 //==============================================================================
@@ -172,20 +215,18 @@ void ZeroLatencyConvolver::stageSegments() noexcept
     {
         const auto* ir = channel.stagedIr.data();
 
+        const auto build = [ir] (auto& segments)
+        {
+            segments.first.clearStaging();
+            segments.first.setImpulseResponse (ir);
+            segments.second.clearStaging();
+            segments.second.setImpulseResponse (ir);
+        };
+
         if (lowRateMode)
-        {
-            channel.segment64.clearStaging();
-            channel.segment64.setImpulseResponse (ir);
-            channel.segment512.clearStaging();
-            channel.segment512.setImpulseResponse (ir);
-        }
+            build (*channel.low);
         else
-        {
-            channel.segment128.clearStaging();
-            channel.segment128.setImpulseResponse (ir);
-            channel.segment1024.clearStaging();
-            channel.segment1024.setImpulseResponse (ir);
-        }
+            build (*channel.high);
     }
 }
 
@@ -209,16 +250,16 @@ void ZeroLatencyConvolver::swapStagedIr() noexcept
     {
         std::copy (channel.stagedIr.begin(), channel.stagedIr.end(), channel.activeIr.begin());
 
+        const auto adopt = [] (auto& segments)
+        {
+            segments.first.adoptStaged();
+            segments.second.adoptStaged();
+        };
+
         if (lowRateMode)
-        {
-            channel.segment64.adoptStaged();
-            channel.segment512.adoptStaged();
-        }
+            adopt (*channel.low);
         else
-        {
-            channel.segment128.adoptStaged();
-            channel.segment1024.adoptStaged();
-        }
+            adopt (*channel.high);
     }
 
     if (clearOnAdopt)
@@ -226,12 +267,7 @@ void ZeroLatencyConvolver::swapStagedIr() noexcept
         clearState();
 
         for (auto& channel : channels)
-        {
-            channel.segment64.clearSignal();
-            channel.segment512.clearSignal();
-            channel.segment128.clearSignal();
-            channel.segment1024.clearSignal();
-        }
+            forEachSegment (channel, [] (auto& segment) { segment.clearSignal(); });
     }
 
     stagedState.store (StagedState::empty, std::memory_order_release);
@@ -262,16 +298,14 @@ void ZeroLatencyConvolver::processChunk (Channel& channel, const float* in, floa
     auto* first = firstSegmentOutput.data();
     auto* second = secondSegmentOutput.data();
 
-    if constexpr (lowRate)
-    {
-        channel.segment64.process (x, first, count);
-        channel.segment512.process (x, second, count);
-    }
-    else
-    {
-        channel.segment128.process (x, first, count);
-        channel.segment1024.process (x, second, count);
-    }
+    auto& segments = [&]() -> auto& {
+        if constexpr (lowRate)
+            return *channel.low;
+        else
+            return *channel.high;
+    }();
+    segments.first.process (x, first, count);
+    segments.second.process (x, second, count);
 
     SimdSupport::run<HeadAndOutput<headTaps>> (wideVectors, static_cast<const double*> (channel.activeIr.data()),
                                                static_cast<const double*> (timeline), static_cast<const double*> (first),

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 // Two-channel convolution with a long response and no added latency. Below
 // 68000 Hz the response has 4096 taps: taps 0..63 are convolved directly in the
@@ -29,15 +30,17 @@ public:
 
     enum class StagedState { empty, ready, adopting };
 
-    // Allocates every buffer and clears them; the engine starts in low-rate mode
+    // Allocates the buffers of the given mode and clears them; the engine starts
     // with an all-zero response.
-    ZeroLatencyConvolver();
+    explicit ZeroLatencyConvolver (bool lowRate = true);
+    ~ZeroLatencyConvolver();
 
     ZeroLatencyConvolver (const ZeroLatencyConvolver&) = delete;
     ZeroLatencyConvolver& operator= (const ZeroLatencyConvolver&) = delete;
 
-    // True below 68000 Hz. Does not restage: the owner rebuilds before audio runs.
-    void setLowRateMode (bool shouldUseLowRate) noexcept { lowRateMode = shouldUseLowRate; }
+    // True below 68000 Hz. The first switch to a mode allocates its segments, which
+    // are kept from then on. Does not restage: the owner rebuilds before audio runs.
+    void setLowRateMode (bool shouldUseLowRate);
     bool isLowRateMode() const noexcept { return lowRateMode; }
 
     // The taps that the current mode uses.
@@ -46,7 +49,7 @@ public:
     // These three touch active storage: only while the audio thread is not processing.
     void clearState() noexcept;     // zeroes the direct head's input rings
     void clearIr() noexcept;        // zeroes the staged and the active response, nothing staged
-    void resetSegments() noexcept;  // resets all eight segments
+    void resetSegments() noexcept;  // resets every allocated segment
 
     //==============================================================================
     // Builder side (message thread).
@@ -57,6 +60,7 @@ public:
 
     // The staged response of channel 0 (left) or 1 (right): maxIrLengthTaps taps.
     double* getStagedIr (int channel) noexcept { return channels[(std::size_t) (channel != 0 ? 1 : 0)].stagedIr.data(); }
+    const double* getStagedIr (int channel) const noexcept { return channels[(std::size_t) (channel != 0 ? 1 : 0)].stagedIr.data(); }
 
     // A staged response with any tap that is not finite would play NaN for good:
     // it is replaced by silence on both channels. Returns whether that happened.
@@ -92,6 +96,15 @@ private:
     // whole chunk at once, and each segment copies runs in and out.
     static constexpr int chunkSamples = 256;
 
+    // The two segments behind a mode's direct head (taps head..8 head - 1 and
+    // 8 head..64 head - 1): about 0.5 MB per channel at low rates, 1 MB at high.
+    template <int headTaps>
+    struct Segments
+    {
+        PartitionedConvolver<headTaps> first;
+        PartitionedConvolver<8 * headTaps> second;
+    };
+
     struct Channel
     {
         Channel();
@@ -102,11 +115,17 @@ private:
         std::array<double, lowRateHeadTaps> historyLow {};
         std::array<double, highRateHeadTaps> historyHigh {};
 
-        PartitionedConvolver<64> segment64;
-        PartitionedConvolver<512> segment512;
-        PartitionedConvolver<128> segment128;
-        PartitionedConvolver<1024> segment1024;
+        // Null until the mode is first used: most sessions never run the other.
+        std::unique_ptr<Segments<lowRateHeadTaps>> low;
+        std::unique_ptr<Segments<highRateHeadTaps>> high;
     };
+
+    // Calls f on every allocated segment of the channel.
+    template <typename Function>
+    static void forEachSegment (Channel& channel, Function&& f);
+
+    // Allocates and resets the current mode's segments where they are missing.
+    void allocateSegments();
 
     template <bool lowRate>
     void processSamples (float* left, float* right, int count) noexcept;
@@ -121,8 +140,10 @@ private:
     std::atomic<StagedState> stagedState { StagedState::empty };
     bool clearOnAdopt = false;
 
-    // Whether the kernels run on AVX2 with FMA; asked at construction.
+    // Whether the kernels run on AVX2 with FMA; asked at construction. Segments
+    // allocated later follow the last useWideVectors request.
     bool wideVectors;
+    bool wideVectorsAllowed = true;
 
     // Scratch of processChunk: the chunk after the ring's older inputs (with room for
     // the head's last pass of eight) and the two segments' outputs; and the right
