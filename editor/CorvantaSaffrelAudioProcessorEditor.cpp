@@ -497,7 +497,11 @@ void CorvantaSaffrelAudioProcessorEditor::updateMicImage (int micType, bool angl
     const int side = left ? 0 : 1;
     auto& pad = get<OrvaneMicSlider> (left ? Row::micSlider1 : Row::micSlider2);
     const auto& geometry = padGeometry[micType - 1][angled ? 1 : 0][side];
-    pad.setKnobImage (processor.getMicImage (EditorResourceImages::micImageIndex (micType, side, angled)), left);
+    // Decoded when the pad is first painted with it: a window the host builds
+    // and drops unseen, or a pad of a cabinet that is off, decodes nothing.
+    pad.setKnobImageSource ([&set = micImages.get(), index = EditorResourceImages::micImageIndex (micType, side, angled)]
+                            { return set.get (index); },
+                            left);
     pad.setBounds (geometry.bounds.toRectangle());
     pad.setKnobSize (geometry.knobWidth, geometry.knobHeight);
     pad.setDefaultPadArea();

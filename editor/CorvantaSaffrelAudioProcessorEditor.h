@@ -3,6 +3,7 @@
 #include "editor/ComboBoxCustom.h"
 #include "editor/OrvaneMenuLookAndFeel.h"
 #include "resources/EditorImageCatalogue.h"
+#include "resources/MicImageSet.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -150,6 +151,8 @@ private:
 
     juce::LookAndFeel_V3 lookAndFeel;
     juce::SharedResourcePointer<OrvaneMenuLookAndFeel> menuLookAndFeel;
+    // Held by the open windows only: the strips go when the last one closes.
+    juce::SharedResourcePointer<MicImageSet> micImages;
     juce::Image backgroundImage;
     std::array<std::unique_ptr<juce::Component>, (size_t) numChildren> children;
     juce::TooltipWindow tooltipWindow { nullptr };

@@ -1,6 +1,7 @@
 #include "editor/OrvaneMicSlider.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -18,9 +19,16 @@ OrvaneMicSlider::OrvaneMicSlider (const juce::String& name)
 
 void OrvaneMicSlider::setKnobImage (const juce::Image& filmstrip, bool shouldAlignRight)
 {
+    stripSource = nullptr;
     strip = OrvaneFilmstrip (filmstrip, numFrames);
     alignRight = shouldAlignRight;
     repaint();
+}
+
+void OrvaneMicSlider::setKnobImageSource (std::function<juce::Image()> source, bool shouldAlignRight)
+{
+    setKnobImage ({}, shouldAlignRight);
+    stripSource = std::move (source);
 }
 
 void OrvaneMicSlider::setKnobSize (int width, int height)
@@ -76,6 +84,10 @@ bool OrvaneMicSlider::knobContains (juce::Point<int> point) const noexcept
 void OrvaneMicSlider::paint (juce::Graphics& g)
 {
     updateKnobPosition();
+
+    // Asked once: a source without a strip leaves the pad empty, as a null image does.
+    if (stripSource != nullptr)
+        strip = OrvaneFilmstrip (std::exchange (stripSource, nullptr)(), numFrames);
 
     if (strip.isEmpty())
         return;

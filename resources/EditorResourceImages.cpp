@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <thread>
-#include <vector>
 
 // Written by the artwork generator as an assembler file: the PNG files laid end
 // to end from saffrelImageData, and for each catalogue entry its byte offset
@@ -88,28 +86,4 @@ EditorResourceImages::Entry EditorResourceImages::micImage (int index) noexcept
         return {};
 
     return get ((EditorImageId) (firstMicImage + index));
-}
-
-std::array<juce::Image, numMicImages> EditorResourceImages::decodeMicImages()
-{
-    // About 150 MB of pixels: the strips are independent, so they are decoded
-    // side by side, which keeps the processor's construction short.
-    std::array<juce::Image, numMicImages> images;
-    const int workers = (int) juce::jlimit (1u, (unsigned) numMicImages, std::thread::hardware_concurrency());
-
-    const auto decodeShare = [&images, workers] (int first)
-    {
-        for (int i = first; i < numMicImages; i += workers)
-            images[(size_t) i] = micImage (i).decode();
-    };
-
-    std::vector<std::thread> threads;
-    for (int w = 1; w < workers; ++w)
-        threads.emplace_back (decodeShare, w);
-    decodeShare (0);
-
-    for (auto& thread : threads)
-        thread.join();
-
-    return images;
 }

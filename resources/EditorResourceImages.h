@@ -31,7 +31,6 @@ public:
         return 4 * (micType - 1) + 2 * side + (angled ? 1 : 0);
     }
     static Entry micImage (int index) noexcept;
-    static std::array<juce::Image, numMicImages> decodeMicImages();
 
     static Entry backgroundPng() noexcept          { return get (EditorImageId::backgroundPng); }
     static Entry headerPanelPng() noexcept         { return get (EditorImageId::headerPanelPng); }

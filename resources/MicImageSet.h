@@ -4,28 +4,23 @@
 
 #include <array>
 
-// The decoded microphone filmstrips, shared by every processor of the process
-// through a SharedResourcePointer and decoded the first time the editor asks.
-// Decoding takes over a second and some 150 MB of pixels, so instances that
-// never open an editor pay nothing, and open editors share one copy.
+// The decoded microphone filmstrips, shared by the open editors of the process
+// through a SharedResourcePointer, so that the set, and every strip in it, goes
+// with the last window. A strip is decoded the first time a pad shows it (some
+// 9 MB of pixels each, 150 MB for all sixteen), and kept while anything outside
+// the set holds it.
 class MicImageSet
 {
 public:
-    // Message thread only, like the editor that calls it.
-    const juce::Image& get (int index)
-    {
-        static const juce::Image none;
-        if (index < 0 || index >= numMicImages)
-            return none;
-        if (! decoded)
-        {
-            images = EditorResourceImages::decodeMicImages();
-            decoded = true;
-        }
-        return images[(size_t) index];
-    }
+    // Message thread only, like the editors that call it. A null image outside 0..15.
+    juce::Image get (int index);
+
+    // The strips decoded and kept, for the tests of what the window holds.
+    int numDecoded() const noexcept;
 
 private:
+    // Lets go of the strips that no pad holds any more.
+    void dropUnshown() noexcept;
+
     std::array<juce::Image, numMicImages> images;
-    bool decoded = false;
 };

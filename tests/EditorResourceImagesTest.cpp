@@ -1,9 +1,10 @@
-#include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "resources/EditorResourceImages.h"
+#include "resources/MicImageSet.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -280,27 +281,53 @@ TEST (EditorResourceImages, MicrophoneHeadsFaceTheirPadAndRecedeWithDistance)
     }
 }
 
-TEST (EditorResourceImages, ProcessorsShareMicrophoneStripsDecodedOnce)
+namespace
 {
-    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
-    auto& processor = *processorOwner;
-    auto second = std::make_unique<CorvantaSaffrelAudioProcessor>();
+// Same size and the same bytes in every row.
+bool samePixelsEverywhere (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+}
 
-    for (int index = 0; index < numMicImages; ++index)
+TEST (MicImageSet, StripsAreDecodedWhenAskedSharedAndDroppedOnceNothingElseHoldsThem)
+{
+    juce::SharedResourcePointer<MicImageSet> set;
+    juce::SharedResourcePointer<MicImageSet> other;
+    ASSERT_EQ (&set.get(), &other.get());
+    EXPECT_EQ (set->numDecoded(), 0);
+
+    // Index 4 x (type - 1) + 2 x side + angled, and the strip's own decoding.
+    const std::pair<int, Accessor> strips[] { { 0, R::micDynamic57LeftPng },
+                                              { 7, R::micDynamic441RightAngledPng },
+                                              { 15, R::micRibbon1RightAngledPng } };
+    std::vector<juce::Image> held;
+    for (const auto& [index, entry] : strips)
     {
-        const auto& image = processor.getMicImage (index);
-        const auto& info = editorImageInfo ((EditorImageId) (firstMicImage + index));
+        SCOPED_TRACE (index);
+        const auto image = set->get (index);
         ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), info.width);
-        EXPECT_EQ (image.getHeight(), info.height);
-        EXPECT_EQ (image.getHeight() / micFramesPerStrip, info.frameHeight());
-        // The same decoded image every time it is asked for.
-        EXPECT_EQ (&processor.getMicImage (index), &image);
-        EXPECT_TRUE (processor.getMicImage (index) == image);
-        // A second instance shares the same pixels instead of decoding again.
-        EXPECT_TRUE (second->getMicImage (index) == image);
+        EXPECT_TRUE (samePixelsEverywhere (image, entry().decode()));
+        EXPECT_TRUE (other->get (index) == image) << "the second holder shares the pixels";
+        held.push_back (image);
     }
+    EXPECT_EQ (set->numDecoded(), 3);
 
-    EXPECT_FALSE (processor.getMicImage (-1).isValid());
-    EXPECT_FALSE (processor.getMicImage (numMicImages).isValid());
+    // The first strip is no longer shown: the next request lets it go and
+    // keeps the ones still held.
+    held.erase (held.begin());
+    EXPECT_TRUE (set->get (15) == held.back());
+    EXPECT_EQ (set->numDecoded(), 2);
+
+    held.clear();
+    EXPECT_FALSE (set->get (-1).isValid());
+    EXPECT_FALSE (set->get (numMicImages).isValid());
+    EXPECT_EQ (set->numDecoded(), 0);
 }
