@@ -22,6 +22,8 @@
 #include "resources/EditorResourceImages.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -212,7 +214,8 @@ CorvantaSaffrelAudioProcessorEditor::CorvantaSaffrelAudioProcessorEditor (Corvan
 {
     setLookAndFeel (&lookAndFeel);
 
-    backgroundImage = EditorResourceImages::backgroundPng().decode();
+    decodeChildImages();
+    backgroundImage = childImages[(size_t) I::backgroundPng];
     setSize (backgroundImage.isValid() ? backgroundImage.getWidth() : 650,
              backgroundImage.isValid() ? backgroundImage.getHeight() : 500);
 
@@ -225,6 +228,7 @@ CorvantaSaffrelAudioProcessorEditor::CorvantaSaffrelAudioProcessorEditor (Corvan
 
     for (int i = (int) R::aboutShowButton; i < numChildren; ++i)
         createChild ((R) i);
+    childImages = {};
 
     skipIrMenuRefresh = false;
     auto& changes = processor.getChangeFlags();
@@ -270,9 +274,27 @@ juce::Image CorvantaSaffrelAudioProcessorEditor::imageFor (const ChildInfo& chil
 {
     if (child.frames == 0)
         return {};
-    const auto entry = EditorResourceImages::get (child.image);
-    const bool cached = std::find (cachedImages.begin(), cachedImages.end(), child.image) != cachedImages.end();
-    return cached ? entry.decodeCached() : entry.decode();
+    if (std::find (cachedImages.begin(), cachedImages.end(), child.image) != cachedImages.end())
+        return EditorResourceImages::get (child.image).decodeCached();
+    return childImages[(size_t) child.image];
+}
+
+void CorvantaSaffrelAudioProcessorEditor::decodeChildImages()
+{
+    // Some fifty milliseconds of decoding one after the other, paid by every
+    // window made, including the one a host makes only to ask whether there is one.
+    std::vector<I> ids { I::backgroundPng };
+    for (const auto& child : childTable)
+        if (child.frames != 0 && std::find (ids.begin(), ids.end(), child.image) == ids.end()
+            && std::find (cachedImages.begin(), cachedImages.end(), child.image) == cachedImages.end())
+            ids.push_back (child.image);
+
+    std::vector<EditorResourceImages::Entry> entries;
+    for (const auto id : ids)
+        entries.push_back (EditorResourceImages::get (id));
+    const auto decoded = EditorResourceImages::decodeSideBySide (entries);
+    for (size_t i = 0; i < ids.size(); ++i)
+        childImages[(size_t) ids[i]] = decoded[i];
 }
 
 void CorvantaSaffrelAudioProcessorEditor::createChild (Row row)
@@ -499,12 +521,32 @@ void CorvantaSaffrelAudioProcessorEditor::updateMicImage (int micType, bool angl
     const auto& geometry = padGeometry[micType - 1][angled ? 1 : 0][side];
     // Decoded when the pad is first painted with it: a window the host builds
     // and drops unseen, or a pad of a cabinet that is off, decodes nothing.
-    pad.setKnobImageSource ([&set = micImages.get(), index = EditorResourceImages::micImageIndex (micType, side, angled)]
-                            { return set.get (index); },
-                            left);
+    padStripIndex[(size_t) side] = EditorResourceImages::micImageIndex (micType, side, angled);
+    padStripDecoded[(size_t) side] = {};
+    pad.setKnobImageSource ([this, left] { return micStripFor (left); }, left);
     pad.setBounds (geometry.bounds.toRectangle());
     pad.setKnobSize (geometry.knobWidth, geometry.knobHeight);
     pad.setDefaultPadArea();
+}
+
+juce::Image CorvantaSaffrelAudioProcessorEditor::micStripFor (bool left)
+{
+    const auto side = (size_t) (left ? 0 : 1);
+    const auto other = 1 - side;
+    if (! padStripDecoded[side].isValid())
+    {
+        // The pads are painted one after the other: the first asks for both
+        // strips, which then decode side by side.
+        std::vector<int> wanted { padStripIndex[side] };
+        const auto& otherPad = get<OrvaneMicSlider> (left ? Row::micSlider2 : Row::micSlider1);
+        if (otherPad.isVisible() && otherPad.isWaitingForKnobImage() && ! padStripDecoded[other].isValid())
+            wanted.push_back (padStripIndex[other]);
+        const auto strips = micImages->get (wanted);
+        padStripDecoded[side] = strips[0];
+        if (strips.size() > 1)
+            padStripDecoded[other] = strips[1];
+    }
+    return std::exchange (padStripDecoded[side], {});
 }
 
 void CorvantaSaffrelAudioProcessorEditor::updateMicPanelLayout (float cabIrTypeValue)

@@ -34,6 +34,7 @@ public:
     void setKnobImageSource (std::function<juce::Image()> source, bool alignRight);
     // The strip the pad holds: a null image until it has been painted with one.
     const juce::Image& getKnobImage() const noexcept { return strip.getImage(); }
+    bool isWaitingForKnobImage() const noexcept { return stripSource != nullptr; }
     void setKnobSize (int width, int height);
     // Pad at (0, 0), 210 x 120.
     void setDefaultPadArea();

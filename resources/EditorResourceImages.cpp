@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 // Written by the artwork generator as an assembler file: the PNG files laid end
 // to end from saffrelImageData, and for each catalogue entry its byte offset
@@ -86,4 +87,27 @@ EditorResourceImages::Entry EditorResourceImages::micImage (int index) noexcept
         return {};
 
     return get ((EditorImageId) (firstMicImage + index));
+}
+
+std::vector<juce::Image> EditorResourceImages::decodeSideBySide (std::span<const Entry> entries)
+{
+    std::vector<juce::Image> images (entries.size());
+    const auto count = (unsigned) entries.size();
+    const int workers = (int) juce::jlimit (1u, juce::jmax (1u, count), std::thread::hardware_concurrency());
+
+    const auto decodeShare = [&images, entries, workers] (int first)
+    {
+        for (auto i = (size_t) first; i < entries.size(); i += (size_t) workers)
+            images[i] = entries[i].decode();
+    };
+
+    std::vector<std::thread> threads;
+    for (int w = 1; w < workers; ++w)
+        threads.emplace_back (decodeShare, w);
+    decodeShare (0);
+
+    for (auto& thread : threads)
+        thread.join();
+
+    return images;
 }

@@ -5,6 +5,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <span>
+#include <vector>
 
 // The editor's artwork, embedded as complete PNG files. Each accessor gives one
 // image's bytes and their count; decoding is left to the caller, either fresh
@@ -31,6 +33,9 @@ public:
         return 4 * (micType - 1) + 2 * side + (angled ? 1 : 0);
     }
     static Entry micImage (int index) noexcept;
+    // Each entry as decode() gives it, decoded side by side on worker threads
+    // that the calling thread waits for.
+    static std::vector<juce::Image> decodeSideBySide (std::span<const Entry> entries);
 
     static Entry backgroundPng() noexcept          { return get (EditorImageId::backgroundPng); }
     static Entry headerPanelPng() noexcept         { return get (EditorImageId::headerPanelPng); }

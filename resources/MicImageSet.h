@@ -3,6 +3,8 @@
 #include "resources/EditorResourceImages.h"
 
 #include <array>
+#include <span>
+#include <vector>
 
 // The decoded microphone filmstrips, shared by the open editors of the process
 // through a SharedResourcePointer, so that the set, and every strip in it, goes
@@ -14,13 +16,15 @@ class MicImageSet
 public:
     // Message thread only, like the editors that call it. A null image outside 0..15.
     juce::Image get (int index);
+    // Several at once, the missing ones decoded side by side.
+    std::vector<juce::Image> get (std::span<const int> indices);
 
     // The strips decoded and kept, for the tests of what the window holds.
     int numDecoded() const noexcept;
 
 private:
-    // Lets go of the strips that no pad holds any more.
-    void dropUnshown() noexcept;
+    // Lets go of the strips that no pad holds any more, but those asked for.
+    void dropUnshown (std::span<const int> asked) noexcept;
 
     std::array<juce::Image, numMicImages> images;
 };
