@@ -71,6 +71,16 @@ juce::Image EditorResourceImages::Entry::decodeCached() const
     return juce::ImageCache::getFromMemory (data, size);
 }
 
+juce::Point<int> EditorResourceImages::Entry::dimensions() const noexcept
+{
+    if (! isCompletePng (data, size))
+        return {};
+
+    // The signature, then IHDR's length and type; its first fields are the width and height.
+    const auto* header = reinterpret_cast<const unsigned char*> (data) + 16;
+    return { (int) bigEndian32 (header), (int) bigEndian32 (header + 4) };
+}
+
 EditorResourceImages::Entry EditorResourceImages::get (EditorImageId id) noexcept
 {
     const auto index = (int) id;

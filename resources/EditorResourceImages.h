@@ -23,6 +23,9 @@ public:
         juce::Image decode() const;
         // Keyed by the data, so repeated requests share one decoded image.
         juce::Image decodeCached() const;
+        // Width and height from the PNG's header, without decoding; 0 x 0 when
+        // the bytes are not a complete PNG.
+        juce::Point<int> dimensions() const noexcept;
     };
 
     static Entry get (EditorImageId id) noexcept;

@@ -1,5 +1,7 @@
 #include "resources/MicImageSet.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 namespace
@@ -8,6 +10,11 @@ bool isMicImageIndex (int index) noexcept
 {
     return index >= 0 && index < numMicImages;
 }
+}
+
+MicImageSet::ReturnFreedMemory::~ReturnFreedMemory()
+{
+    malloc_trim (0);
 }
 
 juce::Image MicImageSet::get (int index)

@@ -23,6 +23,14 @@ public:
     int numDecoded() const noexcept;
 
 private:
+    // Made first and so destroyed last, after the strips: their pixels, and the
+    // rest of the closed windows' artwork, go back to the system, where the
+    // allocator would otherwise keep the freed blocks for itself.
+    struct ReturnFreedMemory
+    {
+        ~ReturnFreedMemory();
+    } returnFreedMemory;
+
     // Lets go of the strips that no pad holds any more, but those asked for.
     void dropUnshown (std::span<const int> asked) noexcept;
 

@@ -22,6 +22,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iostream>
@@ -41,12 +43,13 @@ double nowMs()
     return juce::Time::getMillisecondCounterHiRes();
 }
 
-// Resident memory of this process in MB, from the kernel's account.
-double residentMb()
+// Resident memory of this process in MB, from the kernel's account: all of it,
+// or one part ("RssAnon:" the process's own, "RssFile:" pages of mapped files).
+double residentMb (const char* field = "VmRSS:")
 {
     const auto status = juce::File ("/proc/self/status").loadFileAsString();
     for (const auto& line : juce::StringArray::fromLines (status))
-        if (line.startsWith ("VmRSS:"))
+        if (line.startsWith (field))
             return line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue() / 1024.0;
     return -1.0;
 }
@@ -117,6 +120,7 @@ int measureOnce (const juce::String& kind, const juce::String& plugin, const juc
     instance->prepareToPlay (48000.0, 512);
     const auto instanceAt = nowMs();
     const auto rssInstance = residentMb();
+    const auto rssInstanceAnon = residentMb ("RssAnon:");
 
     // As a host does: it asks whether there is a window, then makes it.
     if (! instance->hasEditor())
@@ -162,11 +166,15 @@ int measureOnce (const juce::String& kind, const juce::String& plugin, const juc
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (closedWaitMs);
     const auto rssClosed = residentMb();
+    // What of it the allocator keeps as free memory of its own.
+    malloc_trim (0);
+    const auto rssTrimmed = residentMb();
+    const auto rssTrimmedAnon = residentMb ("RssAnon:");
 
     std::cout << "instance_ms " << (instanceAt - start) << " editor_ms " << (editorAt - instanceAt)
               << " painted_ms " << (paintedAt - editorAt) << " opening_ms " << (paintedAt - start)
-              << " rss_start_mb " << rssStart << " rss_instance_mb " << rssInstance << " rss_open_mb " << rssOpen
-              << " rss_closed_mb " << rssClosed << " size " << last.getWidth() << "x" << last.getHeight() << std::endl;
+              << " rss_start_mb " << rssStart << " rss_instance_mb " << rssInstance << " anon_instance_mb " << rssInstanceAnon << " rss_open_mb " << rssOpen
+              << " rss_closed_mb " << rssClosed << " rss_trimmed_mb " << rssTrimmed << " anon_trimmed_mb " << rssTrimmedAnon << " size " << last.getWidth() << "x" << last.getHeight() << std::endl;
     instance->releaseResources();
     return 0;
 }
@@ -201,7 +209,7 @@ int measureRounds (int rounds, const juce::StringArray& specs)
 
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     const juce::StringArray keys { "instance_ms", "editor_ms", "painted_ms", "opening_ms",
-                                   "rss_start_mb", "rss_instance_mb", "rss_open_mb", "rss_closed_mb" };
+                                   "rss_start_mb", "rss_instance_mb", "anon_instance_mb", "rss_open_mb", "rss_closed_mb", "rss_trimmed_mb", "anon_trimmed_mb" };
     for (int round = 1; round <= rounds; ++round)
     {
         for (auto& subject : subjects)
@@ -210,8 +218,9 @@ int measureRounds (int rounds, const juce::StringArray& specs)
             if (! child.start (juce::StringArray { self, "once", subject.kind, subject.plugin }))
                 return fail ("cannot start " + self);
             const auto output = child.readAllProcessOutput();
-            std::cout << "round " << round << " " << subject.name << ": " << output.trim() << std::endl;
-            const auto words = juce::StringArray::fromTokens (output.fromLastOccurrenceOf ("instance_ms", true, false), " \n", "");
+            const auto figures = output.fromLastOccurrenceOf ("instance_ms", true, false).trim();
+            std::cout << "round " << round << " " << subject.name << ": " << (figures.isEmpty() ? output.trim() : figures) << std::endl;
+            const auto words = juce::StringArray::fromTokens (figures, " \n", "");
             for (int i = 0; i + 1 < words.size(); ++i)
                 if (keys.contains (words[i]))
                     subject.figures[words[i]].push_back (words[i + 1].getDoubleValue());
