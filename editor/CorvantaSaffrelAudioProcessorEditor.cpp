@@ -521,32 +521,15 @@ void CorvantaSaffrelAudioProcessorEditor::updateMicImage (int micType, bool angl
     const auto& geometry = padGeometry[micType - 1][angled ? 1 : 0][side];
     // Decoded when the pad is first painted with it: a window the host builds
     // and drops unseen, or a pad of a cabinet that is off, decodes nothing.
-    padStripIndex[(size_t) side] = EditorResourceImages::micImageIndex (micType, side, angled);
-    padStripDecoded[(size_t) side] = {};
-    pad.setKnobImageSource ([this, left] { return micStripFor (left); }, left);
+    pad.setKnobImageSource ([&set = micImages.get(), index = EditorResourceImages::micImageIndex (micType, side, angled)] (int frame)
+                            {
+                                auto strip = set.get (index, frame);
+                                return OrvaneMicSlider::KnobStrip { std::move (strip.image), strip.frames };
+                            },
+                            left);
     pad.setBounds (geometry.bounds.toRectangle());
     pad.setKnobSize (geometry.knobWidth, geometry.knobHeight);
     pad.setDefaultPadArea();
-}
-
-juce::Image CorvantaSaffrelAudioProcessorEditor::micStripFor (bool left)
-{
-    const auto side = (size_t) (left ? 0 : 1);
-    const auto other = 1 - side;
-    if (! padStripDecoded[side].isValid())
-    {
-        // The pads are painted one after the other: the first asks for both
-        // strips, which then decode side by side.
-        std::vector<int> wanted { padStripIndex[side] };
-        const auto& otherPad = get<OrvaneMicSlider> (left ? Row::micSlider2 : Row::micSlider1);
-        if (otherPad.isVisible() && otherPad.isWaitingForKnobImage() && ! padStripDecoded[other].isValid())
-            wanted.push_back (padStripIndex[other]);
-        const auto strips = micImages->get (wanted);
-        padStripDecoded[side] = strips[0];
-        if (strips.size() > 1)
-            padStripDecoded[other] = strips[1];
-    }
-    return std::exchange (padStripDecoded[side], {});
 }
 
 void CorvantaSaffrelAudioProcessorEditor::updateMicPanelLayout (float cabIrTypeValue)

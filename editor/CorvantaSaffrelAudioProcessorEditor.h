@@ -132,8 +132,6 @@ private:
     juce::Image imageFor (const ChildInfo& info) const;
     // The window's own artwork, decoded side by side before the children are made.
     void decodeChildImages();
-    // A pad's strip when it is first painted; the other pad's too when it waits to be.
-    juce::Image micStripFor (bool left);
 
     // Brings one control in line with its parameter, without notification.
     void refresh (Row row);
@@ -160,9 +158,6 @@ private:
     juce::Image backgroundImage;
     // Held while the children are made, then theirs alone.
     std::array<juce::Image, (size_t) numEditorImages> childImages;
-    // The strip each pad is to show, and one decoded for it before its first paint.
-    std::array<int, 2> padStripIndex { -1, -1 };
-    std::array<juce::Image, 2> padStripDecoded;
     std::array<std::unique_ptr<juce::Component>, (size_t) numChildren> children;
     juce::TooltipWindow tooltipWindow { nullptr };
     bool skipIrMenuRefresh = false;

@@ -1,7 +1,6 @@
 #include "editor/OrvaneMicSlider.h"
 
 #include <cmath>
-#include <utility>
 
 namespace
 {
@@ -21,11 +20,12 @@ void OrvaneMicSlider::setKnobImage (const juce::Image& filmstrip, bool shouldAli
 {
     stripSource = nullptr;
     strip = OrvaneFilmstrip (filmstrip, numFrames);
+    stripFrames = numFrames;
     alignRight = shouldAlignRight;
     repaint();
 }
 
-void OrvaneMicSlider::setKnobImageSource (std::function<juce::Image()> source, bool shouldAlignRight)
+void OrvaneMicSlider::setKnobImageSource (std::function<KnobStrip (int)> source, bool shouldAlignRight)
 {
     setKnobImage ({}, shouldAlignRight);
     stripSource = std::move (source);
@@ -85,15 +85,23 @@ void OrvaneMicSlider::paint (juce::Graphics& g)
 {
     updateKnobPosition();
 
-    // Asked once: a source without a strip leaves the pad empty, as a null image does.
-    if (stripSource != nullptr)
-        strip = OrvaneFilmstrip (std::exchange (stripSource, nullptr)(), numFrames);
+    const auto frame = getCurrentFrame();
+    if (stripSource != nullptr && (strip.isEmpty() || frame >= stripFrames))
+    {
+        const auto given = stripSource (frame);
+        if (! (given.image == strip.getImage()))
+            strip = OrvaneFilmstrip (given.image, numFrames);
+        stripFrames = given.frames;
+        // No more to ask for once whole, or when there is no strip to show.
+        if (! given.image.isValid() || stripFrames >= numFrames)
+            stripSource = nullptr;
+    }
 
-    if (strip.isEmpty())
+    if (strip.isEmpty() || frame >= stripFrames)
         return;
 
     const auto left = alignRight ? knobRect.getRight() - strip.getFrameWidth() : knobRect.getX();
-    strip.drawFrameAt (g, getCurrentFrame(), left, padY);
+    strip.drawFrameAt (g, frame, left, padY);
 }
 
 void OrvaneMicSlider::mouseDown (const juce::MouseEvent& e)

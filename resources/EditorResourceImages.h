@@ -26,6 +26,12 @@ public:
         // Width and height from the PNG's header, without decoding; 0 x 0 when
         // the bytes are not a complete PNG.
         juce::Point<int> dimensions() const noexcept;
+        // Decodes the top `rows` rows (all of them for as many as the height)
+        // into `into`, made here, uncleared, when it is a null image, else an
+        // ARGB image of the PNG's size, and gives the rows decoded: 0 when the
+        // bytes are not a complete 8-bit RGBA PNG without interlacing. The
+        // pixels are decode()'s, row for row.
+        int decodeTopRows (juce::Image& into, int rows) const;
     };
 
     static Entry get (EditorImageId id) noexcept;

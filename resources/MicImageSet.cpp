@@ -4,61 +4,60 @@
 
 #include <algorithm>
 
-namespace
-{
-bool isMicImageIndex (int index) noexcept
-{
-    return index >= 0 && index < numMicImages;
-}
-}
-
 MicImageSet::ReturnFreedMemory::~ReturnFreedMemory()
 {
     malloc_trim (0);
 }
 
-juce::Image MicImageSet::get (int index)
-{
-    return get (std::span<const int> (&index, 1)).front();
-}
-
-std::vector<juce::Image> MicImageSet::get (std::span<const int> indices)
+MicImageSet::Strip MicImageSet::get (int index, int frame)
 {
     // Before decoding, so that a pad moving to another microphone holds one
     // strip's pixels, not two, once the old strip is dropped.
-    dropUnshown (indices);
+    dropUnshown (index);
 
-    std::vector<int> missing;
-    std::vector<EditorResourceImages::Entry> entries;
-    for (const auto index : indices)
-        if (isMicImageIndex (index) && ! images[(size_t) index].isValid()
-            && std::find (missing.begin(), missing.end(), index) == missing.end())
+    if (index < 0 || index >= numMicImages)
+        return {};
+
+    auto& strip = strips[(size_t) index];
+    const int wanted = juce::jlimit (0, micFramesPerStrip - 1, frame) + 1;
+    if (strip.frames < wanted)
+    {
+        // The first request decodes down to its frame; a later one further
+        // down decodes the whole strip, so that a drag decodes it once more at most.
+        const auto entry = EditorResourceImages::micImage (index);
+        const int frameHeight = editorImageInfo ((EditorImageId) (firstMicImage + index)).frameHeight();
+        const int frames = strip.image.isValid() ? micFramesPerStrip : wanted;
+        const int rows = entry.decodeTopRows (strip.image, frames * frameHeight);
+        if (rows >= frames * frameHeight)
         {
-            missing.push_back (index);
-            entries.push_back (EditorResourceImages::micImage (index));
+            strip.frames = frames;
         }
+        else
+        {
+            // Not the kind of PNG decoded in part: the framework decodes it whole, or not at all.
+            strip.image = entry.decode();
+            strip.frames = strip.image.isValid() ? micFramesPerStrip : 0;
+        }
+    }
+    return strip;
+}
 
-    const auto decoded = EditorResourceImages::decodeSideBySide (entries);
-    for (size_t i = 0; i < missing.size(); ++i)
-        images[(size_t) missing[i]] = decoded[i];
-
-    std::vector<juce::Image> result;
-    for (const auto index : indices)
-        result.push_back (isMicImageIndex (index) ? images[(size_t) index] : juce::Image());
-    return result;
+juce::Image MicImageSet::get (int index)
+{
+    return get (index, micFramesPerStrip - 1).image;
 }
 
 int MicImageSet::numDecoded() const noexcept
 {
-    return (int) std::count_if (images.begin(), images.end(), [] (const juce::Image& image) { return image.isValid(); });
+    return (int) std::count_if (strips.begin(), strips.end(), [] (const Strip& strip) { return strip.image.isValid(); });
 }
 
-void MicImageSet::dropUnshown (std::span<const int> asked) noexcept
+void MicImageSet::dropUnshown (int asked) noexcept
 {
     for (int index = 0; index < numMicImages; ++index)
     {
-        auto& image = images[(size_t) index];
-        if (image.isValid() && image.getReferenceCount() <= 1 && std::find (asked.begin(), asked.end(), index) == asked.end())
-            image = {};
+        auto& strip = strips[(size_t) index];
+        if (index != asked && strip.image.isValid() && strip.image.getReferenceCount() <= 1)
+            strip = {};
     }
 }

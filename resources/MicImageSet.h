@@ -3,21 +3,26 @@
 #include "resources/EditorResourceImages.h"
 
 #include <array>
-#include <span>
-#include <vector>
 
 // The decoded microphone filmstrips, shared by the open editors of the process
 // through a SharedResourcePointer, so that the set, and every strip in it, goes
-// with the last window. A strip is decoded the first time a pad shows it (some
-// 9 MB of pixels each, 150 MB for all sixteen), and kept while anything outside
-// the set holds it.
+// with the last window. A strip (some 9 MB of pixels, 150 MB for all sixteen)
+// is decoded when a pad first shows it, from the top down to the frame shown,
+// as the frames lie one under the other; a frame further down decodes the rest.
+// It is kept while anything outside the set holds it.
 class MicImageSet
 {
 public:
-    // Message thread only, like the editors that call it. A null image outside 0..15.
+    struct Strip
+    {
+        juce::Image image;
+        int frames = 0; // decoded from the top; the rows below them are undefined
+    };
+
+    // Message thread only, like the editors that call it. Null outside 0..15.
+    Strip get (int index, int frame);
+    // The whole strip.
     juce::Image get (int index);
-    // Several at once, the missing ones decoded side by side.
-    std::vector<juce::Image> get (std::span<const int> indices);
 
     // The strips decoded and kept, for the tests of what the window holds.
     int numDecoded() const noexcept;
@@ -31,8 +36,8 @@ private:
         ~ReturnFreedMemory();
     } returnFreedMemory;
 
-    // Lets go of the strips that no pad holds any more, but those asked for.
-    void dropUnshown (std::span<const int> asked) noexcept;
+    // Lets go of the strips that no pad holds any more, but the one asked for.
+    void dropUnshown (int asked) noexcept;
 
-    std::array<juce::Image, numMicImages> images;
+    std::array<Strip, numMicImages> strips;
 };

@@ -1,5 +1,6 @@
 #include "resources/EditorResourceImages.h"
 #include "resources/MicImageSet.h"
+#include "tests/SameImageBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,7 @@ TEST (EditorResourceImages, EveryEntryIsACompletePngOfItsSizeFramesAndColourType
         EXPECT_EQ (image.getHeight(), expected.height);
         EXPECT_EQ (image.getFormat(), expected.rgb ? juce::Image::RGB : juce::Image::ARGB);
         EXPECT_EQ (expected.height % expected.frames, 0);
+        EXPECT_EQ (entry.dimensions(), juce::Point<int> (expected.width, expected.height)) << "the size without decoding";
 
         // The shared table agrees, and the accessor is the entry of that name.
         const auto& info = editorImageCatalogue[(size_t) (&expected - expectedImages)];
@@ -192,6 +194,11 @@ TEST (EditorResourceImages, CachedDecodingSharesOneImageAndBadIndicesGiveNothing
     EXPECT_FALSE ((R::Entry { copy.data(), (int) copy.size() / 2 }).decodeCached().isValid());
     copy[copy.size() / 2] ^= 0x5a;
     EXPECT_FALSE ((R::Entry { copy.data(), (int) copy.size() }).decode().isValid());
+
+    // Bytes that don't decode have no size either, as the null image they give.
+    EXPECT_EQ (R::Entry {}.dimensions(), juce::Point<int>());
+    EXPECT_EQ ((R::Entry { junk, (int) sizeof (junk) }).dimensions(), juce::Point<int>());
+    EXPECT_EQ ((R::Entry { copy.data(), (int) copy.size() }).dimensions(), juce::Point<int>());
 }
 
 TEST (EditorResourceImages, MicrophoneIndexFollowsTypeSideAndAngle)
@@ -281,22 +288,6 @@ TEST (EditorResourceImages, MicrophoneHeadsFaceTheirPadAndRecedeWithDistance)
     }
 }
 
-namespace
-{
-// Same size and the same bytes in every row.
-bool samePixelsEverywhere (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
-        return false;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
-            return false;
-    return true;
-}
-}
-
 TEST (MicImageSet, StripsAreDecodedWhenAskedSharedAndDroppedOnceNothingElseHoldsThem)
 {
     juce::SharedResourcePointer<MicImageSet> set;
@@ -314,7 +305,7 @@ TEST (MicImageSet, StripsAreDecodedWhenAskedSharedAndDroppedOnceNothingElseHolds
         SCOPED_TRACE (index);
         const auto image = set->get (index);
         ASSERT_TRUE (image.isValid());
-        EXPECT_TRUE (samePixelsEverywhere (image, entry().decode()));
+        EXPECT_TRUE (sameImageBytes (image, entry().decode()));
         EXPECT_TRUE (other->get (index) == image) << "the second holder shares the pixels";
         held.push_back (image);
     }
@@ -330,4 +321,18 @@ TEST (MicImageSet, StripsAreDecodedWhenAskedSharedAndDroppedOnceNothingElseHolds
     EXPECT_FALSE (set->get (-1).isValid());
     EXPECT_FALSE (set->get (numMicImages).isValid());
     EXPECT_EQ (set->numDecoded(), 0);
+
+    // A pad showing frame 2 gets the frames down to it; one further down, the
+    // rest of the same image. Strip 3 is the angled "Dynamic 57" on the right.
+    const auto whole = R::micDynamic57RightAngledPng().decode();
+    const auto top = whole.getBounds().withHeight (3 * whole.getHeight() / micFramesPerStrip);
+    const auto part = set->get (3, 2);
+    EXPECT_EQ (part.frames, 3);
+    ASSERT_TRUE (part.image.isValid());
+    EXPECT_TRUE (sameImageBytes (part.image.getClippedImage (top), whole.getClippedImage (top)));
+    const auto rest = set->get (3, 20);
+    EXPECT_EQ (rest.frames, micFramesPerStrip);
+    EXPECT_TRUE (rest.image == part.image);
+    EXPECT_TRUE (sameImageBytes (rest.image, whole));
+    EXPECT_EQ (set->get (3, -5).frames, micFramesPerStrip);
 }

@@ -1056,6 +1056,25 @@ TEST_F (EditorWindow, APickedMicrophoneShowsItsOwnStrip)
     juce::SharedResourcePointer<MicImageSet> strips;
     editor->createComponentSnapshot (editor->getLocalBounds());
 
+    // The pad draws what a pad given the strip decoded here draws, at the same place and values.
+    const auto expectPadShows = [this] (bool slot1, Accessor strip, float distance)
+    {
+        auto& pad = get<OrvaneMicSlider> (slot1 ? "micSlider1_" : "micSlider2_");
+        OrvaneMicSlider reference;
+        reference.setKnobImage (strip().decode(), slot1);
+        reference.setSize (pad.getWidth(), pad.getHeight());
+        reference.setKnobSize (pad.getKnobBounds().getWidth(), pad.getKnobBounds().getHeight());
+        reference.setDefaultPadArea();
+        reference.setXValue (0.25f);
+        reference.setYValue (distance);
+        ASSERT_EQ (reference.getKnobBounds(), pad.getKnobBounds());
+        ASSERT_EQ (reference.getCurrentFrame(), pad.getCurrentFrame());
+
+        const auto shown = pad.createComponentSnapshot (pad.getLocalBounds());
+        const auto expected = reference.createComponentSnapshot (reference.getLocalBounds());
+        EXPECT_TRUE (samePixels (shown, expected, shown.getBounds()));
+    };
+
     for (const auto& pick : picks)
     {
         SCOPED_TRACE (juce::String (pick.slot1 ? "slot 1, type " : "slot 2, type ") + juce::String (pick.type)
@@ -1077,22 +1096,14 @@ TEST_F (EditorWindow, APickedMicrophoneShowsItsOwnStrip)
         tick();
         editor->createComponentSnapshot (editor->getLocalBounds());
         EXPECT_EQ (strips->numDecoded(), 2) << "the strip left behind is dropped";
-
-        // A pad given the strip decoded here, at the same place and values.
-        auto& pad = get<OrvaneMicSlider> (pick.slot1 ? "micSlider1_" : "micSlider2_");
-        OrvaneMicSlider reference;
-        reference.setKnobImage (pick.expected().decode(), pick.slot1);
-        reference.setSize (pad.getWidth(), pad.getHeight());
-        reference.setKnobSize (pad.getKnobBounds().getWidth(), pad.getKnobBounds().getHeight());
-        reference.setDefaultPadArea();
-        reference.setXValue (0.25f);
-        reference.setYValue (0.5f);
-        ASSERT_EQ (reference.getKnobBounds(), pad.getKnobBounds());
-
-        const auto shown = pad.createComponentSnapshot (pad.getLocalBounds());
-        const auto expected = reference.createComponentSnapshot (reference.getLocalBounds());
-        EXPECT_TRUE (samePixels (shown, expected, shown.getBounds()));
+        expectPadShows (pick.slot1, pick.expected, 0.5f);
     }
+
+    // The farthest frame, below those decoded for the middle one.
+    setParameter (ParamIndex::micDistance2, 1.0f);
+    tick();
+    editor->createComponentSnapshot (editor->getLocalBounds());
+    expectPadShows (false, picks[3].expected, 1.0f);
 }
 
 TEST_F (EditorWindow, CabinetSectionVisibilityOutlivesTheWindow)

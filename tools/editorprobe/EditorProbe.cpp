@@ -17,6 +17,7 @@
 // then stays unchanged for half a second (and is not all one colour). The same
 // reading serves a window of ours and a foreign one, which may paint in stages.
 
+#include "tests/SameImageBytes.h"
 #include "tests/pluginhost/ScreenDriver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,7 +26,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -52,18 +52,6 @@ double residentMb (const char* field = "VmRSS:")
         if (line.startsWith (field))
             return line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue() / 1024.0;
     return -1.0;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-        return false;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
-            return false;
-    return true;
 }
 
 bool allOneColour (const juce::Image& image)
@@ -142,7 +130,7 @@ int measureOnce (const juce::String& kind, const juce::String& plugin, const juc
         juce::MessageManager::getInstance()->runDispatchLoopUntil (pollIntervalMs);
         const auto shot = screen.grab (editor->getScreenBounds());
         const auto at = nowMs();
-        if (! samePixels (shot, last))
+        if (! sameImageBytes (shot, last))
         {
             last = shot;
             lastChangedAt = at;
