@@ -5,8 +5,9 @@
 
 // Opening the window: construction (which decodes the artwork each time) up
 // to the first paint of the whole window, which decodes the two microphone
-// strips the pads show: they go with the window that showed them. The first
-// opening of the process, which also loads fonts, is left out.
+// strips the pads show, down to the frames shown: they go with the window
+// that showed them. The first opening of the process, which also loads fonts,
+// is left out.
 static void BM_EditorOpenToFirstPaint (benchmark::State& state)
 {
     auto processor = std::make_unique<CorvantaSaffrelAudioProcessor>();
