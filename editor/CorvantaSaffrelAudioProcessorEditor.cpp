@@ -281,8 +281,9 @@ juce::Image CorvantaSaffrelAudioProcessorEditor::imageFor (const ChildInfo& chil
 
 void CorvantaSaffrelAudioProcessorEditor::decodeChildImages()
 {
-    // Some fifty milliseconds of decoding one after the other, paid by every
-    // window made, including the one a host makes only to ask whether there is one.
+    // Some fifty milliseconds one after the other, paid by every window made,
+    // the one a host makes only to ask whether there is one included: side by
+    // side, a fraction of that.
     std::vector<I> ids { I::backgroundPng };
     for (const auto& child : childTable)
         if (child.frames != 0 && std::find (ids.begin(), ids.end(), child.image) == ids.end()
