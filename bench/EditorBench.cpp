@@ -4,9 +4,10 @@
 #include <benchmark/benchmark.h>
 
 // Opening the window: construction (which decodes the artwork each time) up
-// to the first paint of the whole window. The microphone strips are decoded
-// once per process and shared, so the first opening, which decodes them, is
-// left out of the measurement.
+// to the first paint of the whole window, which decodes the two microphone
+// strips the pads show, down to the frames shown: they go with the window
+// that showed them. The first opening of the process, which also loads fonts,
+// is left out.
 static void BM_EditorOpenToFirstPaint (benchmark::State& state)
 {
     auto processor = std::make_unique<CorvantaSaffrelAudioProcessor>();

@@ -22,6 +22,8 @@
 #include "resources/EditorResourceImages.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -212,7 +214,8 @@ CorvantaSaffrelAudioProcessorEditor::CorvantaSaffrelAudioProcessorEditor (Corvan
 {
     setLookAndFeel (&lookAndFeel);
 
-    backgroundImage = EditorResourceImages::backgroundPng().decode();
+    decodeChildImages();
+    backgroundImage = childImages[(size_t) I::backgroundPng];
     setSize (backgroundImage.isValid() ? backgroundImage.getWidth() : 650,
              backgroundImage.isValid() ? backgroundImage.getHeight() : 500);
 
@@ -225,6 +228,7 @@ CorvantaSaffrelAudioProcessorEditor::CorvantaSaffrelAudioProcessorEditor (Corvan
 
     for (int i = (int) R::aboutShowButton; i < numChildren; ++i)
         createChild ((R) i);
+    childImages = {};
 
     skipIrMenuRefresh = false;
     auto& changes = processor.getChangeFlags();
@@ -270,9 +274,28 @@ juce::Image CorvantaSaffrelAudioProcessorEditor::imageFor (const ChildInfo& chil
 {
     if (child.frames == 0)
         return {};
-    const auto entry = EditorResourceImages::get (child.image);
-    const bool cached = std::find (cachedImages.begin(), cachedImages.end(), child.image) != cachedImages.end();
-    return cached ? entry.decodeCached() : entry.decode();
+    if (std::find (cachedImages.begin(), cachedImages.end(), child.image) != cachedImages.end())
+        return EditorResourceImages::get (child.image).decodeCached();
+    return childImages[(size_t) child.image];
+}
+
+void CorvantaSaffrelAudioProcessorEditor::decodeChildImages()
+{
+    // Some fifty milliseconds one after the other, paid by every window made,
+    // the one a host makes only to ask whether there is one included: side by
+    // side, a fraction of that.
+    std::vector<I> ids { I::backgroundPng };
+    for (const auto& child : childTable)
+        if (child.frames != 0 && std::find (ids.begin(), ids.end(), child.image) == ids.end()
+            && std::find (cachedImages.begin(), cachedImages.end(), child.image) == cachedImages.end())
+            ids.push_back (child.image);
+
+    std::vector<EditorResourceImages::Entry> entries;
+    for (const auto id : ids)
+        entries.push_back (EditorResourceImages::get (id));
+    const auto decoded = EditorResourceImages::decodeSideBySide (entries);
+    for (size_t i = 0; i < ids.size(); ++i)
+        childImages[(size_t) ids[i]] = decoded[i];
 }
 
 void CorvantaSaffrelAudioProcessorEditor::createChild (Row row)
@@ -497,7 +520,14 @@ void CorvantaSaffrelAudioProcessorEditor::updateMicImage (int micType, bool angl
     const int side = left ? 0 : 1;
     auto& pad = get<OrvaneMicSlider> (left ? Row::micSlider1 : Row::micSlider2);
     const auto& geometry = padGeometry[micType - 1][angled ? 1 : 0][side];
-    pad.setKnobImage (processor.getMicImage (EditorResourceImages::micImageIndex (micType, side, angled)), left);
+    // Decoded when the pad is first painted with it: a window the host builds
+    // and drops unseen, or a pad of a cabinet that is off, decodes nothing.
+    pad.setKnobImageSource ([&set = micImages.get(), index = EditorResourceImages::micImageIndex (micType, side, angled)] (int frame)
+                            {
+                                auto strip = set.get (index, frame);
+                                return OrvaneMicSlider::KnobStrip { std::move (strip.image), strip.frames };
+                            },
+                            left);
     pad.setBounds (geometry.bounds.toRectangle());
     pad.setKnobSize (geometry.knobWidth, geometry.knobHeight);
     pad.setDefaultPadArea();

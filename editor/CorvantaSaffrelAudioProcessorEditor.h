@@ -3,6 +3,7 @@
 #include "editor/ComboBoxCustom.h"
 #include "editor/OrvaneMenuLookAndFeel.h"
 #include "resources/EditorImageCatalogue.h"
+#include "resources/MicImageSet.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -129,6 +130,8 @@ private:
     void createChild (Row row);
     void setStartingState (Row row);
     juce::Image imageFor (const ChildInfo& info) const;
+    // The window's own artwork, decoded side by side before the children are made.
+    void decodeChildImages();
 
     // Brings one control in line with its parameter, without notification.
     void refresh (Row row);
@@ -150,7 +153,11 @@ private:
 
     juce::LookAndFeel_V3 lookAndFeel;
     juce::SharedResourcePointer<OrvaneMenuLookAndFeel> menuLookAndFeel;
+    // Held by the open windows only: the strips go when the last one closes.
+    juce::SharedResourcePointer<MicImageSet> micImages;
     juce::Image backgroundImage;
+    // Held while the children are made, then theirs alone.
+    std::array<juce::Image, (size_t) numEditorImages> childImages;
     std::array<std::unique_ptr<juce::Component>, (size_t) numChildren> children;
     juce::TooltipWindow tooltipWindow { nullptr };
     bool skipIrMenuRefresh = false;

@@ -17,7 +17,7 @@ const juce::Rectangle<int> cancelBounds { 248, 154, 108, 30 };
 
 OrvaneAlertComponent::OrvaneAlertComponent (const juce::String& componentName)
     : juce::Component (componentName),
-      background_ (EditorResourceImages::alertBackgroundPng().decode()),
+      background_ (EditorResourceImages::alertBackgroundPng()),
       headerIndex (DialogImageIndex::warningHeader),
       okImageIndex (DialogImageIndex::ok),
       cancelImageIndex (DialogImageIndex::cancel)
@@ -113,7 +113,7 @@ void OrvaneAlertComponent::setParentModalHandover (bool shouldHandOver)
 
 void OrvaneAlertComponent::paint (juce::Graphics& g)
 {
-    g.drawImage (background_, getLocalBounds().toFloat());
+    g.drawImage (background_.get(), getLocalBounds().toFloat());
     g.drawImageAt (header_, juce::roundToInt (getWidth() * 0.5) - header_.getWidth() / 2, headerTopPx);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/OrvaneDeferredImage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -45,7 +47,7 @@ public:
     static juce::Rectangle<int> boundsInBrowser() { return { 32, 100, 486, 200 }; }
 
 protected:
-    juce::Image background_;
+    OrvaneDeferredImage background_;
     juce::Image header_;
     bool parentModalHandover = false;
     int headerIndex;

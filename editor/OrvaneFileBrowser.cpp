@@ -94,7 +94,7 @@ void OrvaneFileBrowser::buildChildren (int flags)
                                                              (flags & F::canSelectDirectories) != 0 ? "*" : juce::String(),
                                                              juce::String());
 
-    background_ = EditorResourceImages::browserBackgroundPng().decode();
+    background_ = OrvaneDeferredImage (EditorResourceImages::browserBackgroundPng());
     setSize (background_.getWidth(), background_.getHeight());
     titleImage_ = titleArtwork (titleType);
 
@@ -200,7 +200,7 @@ void OrvaneFileBrowser::setParentModalHandover (bool shouldHandOver)
 
 void OrvaneFileBrowser::paint (juce::Graphics& g)
 {
-    g.drawImage (background_, getLocalBounds().toFloat());
+    g.drawImage (background_.get(), getLocalBounds().toFloat());
     g.drawImageAt (titleImage_, juce::roundToInt (getWidth() * 0.5) - titleImage_.getWidth() / 2, titleTopPx);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/OrvaneDeferredImage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -99,7 +101,7 @@ protected:
     int cancelImageIndex;
     int newFolderImageIndex;
     bool parentModalHandover = false;
-    juce::Image background_;
+    OrvaneDeferredImage background_;
     juce::Image titleImage_;
     std::unique_ptr<Orvane2StateKickButton> okButton_;
     std::unique_ptr<Orvane2StateKickButton> cancelButton_;

@@ -18,9 +18,17 @@ OrvaneMicSlider::OrvaneMicSlider (const juce::String& name)
 
 void OrvaneMicSlider::setKnobImage (const juce::Image& filmstrip, bool shouldAlignRight)
 {
+    stripSource = nullptr;
     strip = OrvaneFilmstrip (filmstrip, numFrames);
+    stripFrames = numFrames;
     alignRight = shouldAlignRight;
     repaint();
+}
+
+void OrvaneMicSlider::setKnobImageSource (std::function<KnobStrip (int)> source, bool shouldAlignRight)
+{
+    setKnobImage ({}, shouldAlignRight);
+    stripSource = std::move (source);
 }
 
 void OrvaneMicSlider::setKnobSize (int width, int height)
@@ -77,11 +85,23 @@ void OrvaneMicSlider::paint (juce::Graphics& g)
 {
     updateKnobPosition();
 
-    if (strip.isEmpty())
+    const auto frame = getCurrentFrame();
+    if (stripSource != nullptr && (strip.isEmpty() || frame >= stripFrames))
+    {
+        const auto given = stripSource (frame);
+        if (! (given.image == strip.getImage()))
+            strip = OrvaneFilmstrip (given.image, numFrames);
+        stripFrames = given.frames;
+        // No more to ask for once whole, or when there is no strip to show.
+        if (! given.image.isValid() || stripFrames >= numFrames)
+            stripSource = nullptr;
+    }
+
+    if (strip.isEmpty() || frame >= stripFrames)
         return;
 
     const auto left = alignRight ? knobRect.getRight() - strip.getFrameWidth() : knobRect.getX();
-    strip.drawFrameAt (g, getCurrentFrame(), left, padY);
+    strip.drawFrameAt (g, frame, left, padY);
 }
 
 void OrvaneMicSlider::mouseDown (const juce::MouseEvent& e)

@@ -2,6 +2,7 @@
 
 #include "editor/OrvaneFilmstrip.h"
 
+#include <functional>
 #include <optional>
 
 // The two-axis microphone pad of a cabinet slot. The x value (the microphone's
@@ -28,6 +29,18 @@ public:
 
     // 33 frames; alignRight draws the picture against the knob rectangle's right edge.
     void setKnobImage (const juce::Image& filmstrip, bool alignRight);
+    // A strip and how many of its frames, from the top, are decoded.
+    struct KnobStrip
+    {
+        juce::Image image;
+        int frames = 0;
+    };
+    // The same, with the strip asked for when the pad is next painted, so that
+    // a pad never shown makes no strip, and again when it is to show a frame
+    // below the decoded ones. The pad lets go of the one it held at once.
+    void setKnobImageSource (std::function<KnobStrip (int frame)> source, bool alignRight);
+    // The strip the pad holds: a null image until it has been painted with one.
+    const juce::Image& getKnobImage() const noexcept { return strip.getImage(); }
     void setKnobSize (int width, int height);
     // Pad at (0, 0), 210 x 120.
     void setDefaultPadArea();
@@ -62,6 +75,8 @@ private:
     void endDragAfterNotification();
 
     OrvaneFilmstrip strip;
+    std::function<KnobStrip (int)> stripSource;
+    int stripFrames = 0;
     bool alignRight = false;
     float defaultX = 0.5f;
     float defaultY = 0.0f;

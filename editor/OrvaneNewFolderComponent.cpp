@@ -11,7 +11,7 @@ OrvaneNewFolderComponent::OrvaneNewFolderComponent (const juce::String& componen
                                                     juce::FileBrowserComponent* fileBrowserToUse,
                                                     const juce::String& prompt)
     : juce::Component (componentName),
-      background_ (EditorResourceImages::alertBackgroundPng().decode()),
+      background_ (EditorResourceImages::alertBackgroundPng()),
       fileBrowser (fileBrowserToUse)
 {
     setSize (background_.getWidth(), background_.getHeight());
@@ -78,7 +78,7 @@ void OrvaneNewFolderComponent::hide()
 
 void OrvaneNewFolderComponent::paint (juce::Graphics& g)
 {
-    g.drawImage (background_, getLocalBounds().toFloat());
+    g.drawImage (background_.get(), getLocalBounds().toFloat());
 }
 
 void OrvaneNewFolderComponent::timerCallback()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/OrvaneDeferredImage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -43,7 +45,7 @@ private:
     void timerCallback() override;
     void createFolder();
 
-    juce::Image background_;
+    OrvaneDeferredImage background_;
     bool parentModalHandover = false;
     std::unique_ptr<juce::Label> titleText_;
     std::unique_ptr<juce::TextEditor> textEditor_;

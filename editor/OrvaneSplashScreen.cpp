@@ -7,7 +7,7 @@
 
 OrvaneSplashScreen::OrvaneSplashScreen (const juce::String& componentName)
     : juce::Component (componentName),
-      background_ (EditorResourceImages::aboutBackgroundPng().decode())
+      background_ (EditorResourceImages::aboutBackgroundPng())
 {
     setSize (background_.getWidth(), background_.getHeight());
 
@@ -47,7 +47,7 @@ void OrvaneSplashScreen::setVersionText (const juce::String& text)
 
 void OrvaneSplashScreen::paint (juce::Graphics& g)
 {
-    g.drawImage (background_, getLocalBounds().toFloat());
+    g.drawImage (background_.get(), getLocalBounds().toFloat());
 }
 
 bool OrvaneSplashScreen::keyPressed (const juce::KeyPress& key)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/OrvaneDeferredImage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -29,7 +31,7 @@ public:
     static juce::Rectangle<int> boundsInEditor() { return { 95, 60, 460, 381 }; }
 
 private:
-    juce::Image background_;
+    OrvaneDeferredImage background_;
     std::unique_ptr<Orvane2StateKickButton> closeButton_;
     std::unique_ptr<juce::Label> versionLabel_;
 

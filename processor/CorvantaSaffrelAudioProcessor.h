@@ -5,7 +5,6 @@
 #include "processor/PresetLoadResult.h"
 #include "processor/ProgramBank.h"
 #include "processor/SignalChain.h"
-#include "resources/MicImageSet.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,9 +19,6 @@ class CorvantaSaffrelAudioProcessor : public juce::AudioProcessor,
                                       private juce::Timer,
                                       public EndianSwap
 {
-    // The microphone filmstrips for the editor's pads.
-    juce::SharedResourcePointer<MicImageSet> micImages;
-
 public:
     static constexpr int numPrograms = ProgramBank::numPrograms;
     static constexpr int housekeepingIntervalMs = 50;
@@ -141,9 +137,6 @@ public:
 
     // What changed since the editor last looked; the editor clears the flags.
     ChangeFlags& getChangeFlags() noexcept { return parameters.flags; }
-
-    // Filmstrip 4 x (micType - 1) + 2 x side + angled; a null image outside 0..15.
-    const juce::Image& getMicImage (int index) const { return micImages->get (index); }
 
     float getInputMeterLevel() const noexcept { return chain.getInputMeterLevel(); }
     float getClipLedLevel() const noexcept { return chain.getClipLedLevel(); }

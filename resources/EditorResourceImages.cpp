@@ -1,6 +1,9 @@
 #include "resources/EditorResourceImages.h"
 
+#include <png.h>
 #include <zlib.h>
+
+#include <csetjmp>
 
 #include <cstdint>
 #include <cstring>
@@ -54,6 +57,30 @@ bool isCompletePng (const char* bytes, int size) noexcept
     }
     return false;
 }
+
+struct PngBytes
+{
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t position = 0;
+};
+
+void readPngBytes (png_structp png, png_bytep out, png_size_t count)
+{
+    auto& bytes = *static_cast<PngBytes*> (png_get_io_ptr (png));
+    if (count > bytes.size - bytes.position)
+        png_error (png, "read past the end");
+    std::memcpy (out, bytes.data + bytes.position, count);
+    bytes.position += count;
+}
+
+// Quiet: a failure ends the read through the jump set in decodeTopRows.
+void onPngError (png_structp png, png_const_charp)
+{
+    png_longjmp (png, 1);
+}
+
+void onPngWarning (png_structp, png_const_charp) {}
 }
 
 juce::Image EditorResourceImages::Entry::decode() const
@@ -70,6 +97,71 @@ juce::Image EditorResourceImages::Entry::decodeCached() const
         return {};
 
     return juce::ImageCache::getFromMemory (data, size);
+}
+
+juce::Point<int> EditorResourceImages::Entry::dimensions() const noexcept
+{
+    if (! isCompletePng (data, size))
+        return {};
+
+    // The signature, then IHDR's length and type; its first fields are the width and height.
+    const auto* header = reinterpret_cast<const unsigned char*> (data) + 16;
+    return { (int) bigEndian32 (header), (int) bigEndian32 (header + 4) };
+}
+
+int EditorResourceImages::Entry::decodeTopRows (juce::Image& into, int rows) const
+{
+    const auto pngSize = dimensions();
+    const auto* bytes = reinterpret_cast<const unsigned char*> (data);
+    // Bit depth 8, colour type 6 (RGBA), no interlacing: then libpng's rows
+    // need no transformation, as in the framework's reader.
+    if (pngSize.x <= 0 || pngSize.y <= 0 || bytes[24] != 8 || bytes[25] != 6 || bytes[28] != 0)
+        return 0;
+    if (! into.isValid())
+        into = juce::Image (juce::Image::ARGB, pngSize.x, pngSize.y, false);
+    if (into.getFormat() != juce::Image::ARGB || into.getBounds() != juce::Rectangle<int> (pngSize.x, pngSize.y))
+        return 0;
+
+    auto* png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
+    auto* info = png != nullptr ? png_create_info_struct (png) : nullptr;
+    if (info == nullptr)
+    {
+        png_destroy_read_struct (&png, nullptr, nullptr);
+        return 0;
+    }
+
+    PngBytes source { bytes, (std::size_t) size };
+    std::vector<unsigned char> row ((std::size_t) pngSize.x * 4);
+    const juce::Image::BitmapData pixels (into, juce::Image::BitmapData::writeOnly);
+    const int wanted = juce::jlimit (0, pngSize.y, rows);
+    volatile int decoded = 0;
+
+    if (setjmp (png_jmpbuf (png)) == 0)
+    {
+        png_set_read_fn (png, &source, readPngBytes);
+        png_read_info (png, info);
+        for (int y = 0; y < wanted; ++y)
+        {
+            png_read_row (png, row.data(), nullptr);
+            auto* dest = pixels.getLinePointer (y);
+            const auto* src = row.data();
+            // The framework reader's conversion, pixel by pixel.
+            for (int x = 0; x < pngSize.x; ++x, dest += pixels.pixelStride, src += 4)
+            {
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (dest);
+                pixel->setARGB (src[3], src[0], src[1], src[2]);
+                pixel->premultiply();
+            }
+            decoded = y + 1;
+        }
+    }
+    else
+    {
+        decoded = 0;
+    }
+
+    png_destroy_read_struct (&png, &info, nullptr);
+    return decoded;
 }
 
 EditorResourceImages::Entry EditorResourceImages::get (EditorImageId id) noexcept
@@ -90,17 +182,16 @@ EditorResourceImages::Entry EditorResourceImages::micImage (int index) noexcept
     return get ((EditorImageId) (firstMicImage + index));
 }
 
-std::array<juce::Image, numMicImages> EditorResourceImages::decodeMicImages()
+std::vector<juce::Image> EditorResourceImages::decodeSideBySide (std::span<const Entry> entries)
 {
-    // About 150 MB of pixels: the strips are independent, so they are decoded
-    // side by side, which keeps the processor's construction short.
-    std::array<juce::Image, numMicImages> images;
-    const int workers = (int) juce::jlimit (1u, (unsigned) numMicImages, std::thread::hardware_concurrency());
+    std::vector<juce::Image> images (entries.size());
+    const auto count = (unsigned) entries.size();
+    const int workers = (int) juce::jlimit (1u, juce::jmax (1u, count), std::thread::hardware_concurrency());
 
-    const auto decodeShare = [&images, workers] (int first)
+    const auto decodeShare = [&images, entries, workers] (int first)
     {
-        for (int i = first; i < numMicImages; i += workers)
-            images[(size_t) i] = micImage (i).decode();
+        for (auto i = (size_t) first; i < entries.size(); i += (size_t) workers)
+            images[i] = entries[i].decode();
     };
 
     std::vector<std::thread> threads;

@@ -5,6 +5,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <span>
+#include <vector>
 
 // The editor's artwork, embedded as complete PNG files. Each accessor gives one
 // image's bytes and their count; decoding is left to the caller, either fresh
@@ -21,6 +23,15 @@ public:
         juce::Image decode() const;
         // Keyed by the data, so repeated requests share one decoded image.
         juce::Image decodeCached() const;
+        // Width and height from the PNG's header, without decoding; 0 x 0 when
+        // the bytes are not a complete PNG.
+        juce::Point<int> dimensions() const noexcept;
+        // Decodes the top `rows` rows (all of them for as many as the height)
+        // into `into`, made here, uncleared, when it is a null image, else an
+        // ARGB image of the PNG's size, and gives the rows decoded: 0 when the
+        // bytes are not a complete 8-bit RGBA PNG without interlacing. The
+        // pixels are decode()'s, row for row.
+        int decodeTopRows (juce::Image& into, int rows) const;
     };
 
     static Entry get (EditorImageId id) noexcept;
@@ -31,7 +42,9 @@ public:
         return 4 * (micType - 1) + 2 * side + (angled ? 1 : 0);
     }
     static Entry micImage (int index) noexcept;
-    static std::array<juce::Image, numMicImages> decodeMicImages();
+    // Each entry as decode() gives it, decoded side by side on worker threads
+    // that the calling thread waits for.
+    static std::vector<juce::Image> decodeSideBySide (std::span<const Entry> entries);
 
     static Entry backgroundPng() noexcept          { return get (EditorImageId::backgroundPng); }
     static Entry headerPanelPng() noexcept         { return get (EditorImageId::headerPanelPng); }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "resources/MicImageSet.h"
 #include "tests/EditorTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -115,16 +114,9 @@ protected:
     }
 };
 
-// A test suite of whole windows: the microphone strips stay decoded from one
-// window to the next, as the processor's share of them would otherwise go with
-// each window's processor.
-class WindowTest : public DialogTest
-{
-protected:
-    static void SetUpTestSuite() { decodedOnce = std::make_unique<juce::SharedResourcePointer<MicImageSet>>(); }
-    static void TearDownTestSuite() { decodedOnce.reset(); }
-    static inline std::unique_ptr<juce::SharedResourcePointer<MicImageSet>> decodedOnce;
-};
+// A test suite of whole windows. Each window decodes the microphone strips its
+// pads show, and lets them go when it closes.
+using WindowTest = DialogTest;
 
 // True when every pixel of `area` in `a` equals the same pixel of `b`.
 inline bool samePixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)

@@ -1,9 +1,11 @@
-#include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "resources/EditorResourceImages.h"
+#include "resources/MicImageSet.h"
+#include "tests/SameImageBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -151,6 +153,7 @@ TEST (EditorResourceImages, EveryEntryIsACompletePngOfItsSizeFramesAndColourType
         EXPECT_EQ (image.getHeight(), expected.height);
         EXPECT_EQ (image.getFormat(), expected.rgb ? juce::Image::RGB : juce::Image::ARGB);
         EXPECT_EQ (expected.height % expected.frames, 0);
+        EXPECT_EQ (entry.dimensions(), juce::Point<int> (expected.width, expected.height)) << "the size without decoding";
 
         // The shared table agrees, and the accessor is the entry of that name.
         const auto& info = editorImageCatalogue[(size_t) (&expected - expectedImages)];
@@ -191,6 +194,11 @@ TEST (EditorResourceImages, CachedDecodingSharesOneImageAndBadIndicesGiveNothing
     EXPECT_FALSE ((R::Entry { copy.data(), (int) copy.size() / 2 }).decodeCached().isValid());
     copy[copy.size() / 2] ^= 0x5a;
     EXPECT_FALSE ((R::Entry { copy.data(), (int) copy.size() }).decode().isValid());
+
+    // Bytes that don't decode have no size either, as the null image they give.
+    EXPECT_EQ (R::Entry {}.dimensions(), juce::Point<int>());
+    EXPECT_EQ ((R::Entry { junk, (int) sizeof (junk) }).dimensions(), juce::Point<int>());
+    EXPECT_EQ ((R::Entry { copy.data(), (int) copy.size() }).dimensions(), juce::Point<int>());
 }
 
 TEST (EditorResourceImages, MicrophoneIndexFollowsTypeSideAndAngle)
@@ -280,27 +288,51 @@ TEST (EditorResourceImages, MicrophoneHeadsFaceTheirPadAndRecedeWithDistance)
     }
 }
 
-TEST (EditorResourceImages, ProcessorsShareMicrophoneStripsDecodedOnce)
+TEST (MicImageSet, StripsAreDecodedWhenAskedSharedAndDroppedOnceNothingElseHoldsThem)
 {
-    auto processorOwner = std::make_unique<CorvantaSaffrelAudioProcessor>();
-    auto& processor = *processorOwner;
-    auto second = std::make_unique<CorvantaSaffrelAudioProcessor>();
+    juce::SharedResourcePointer<MicImageSet> set;
+    juce::SharedResourcePointer<MicImageSet> other;
+    ASSERT_EQ (&set.get(), &other.get());
+    EXPECT_EQ (set->numDecoded(), 0);
 
-    for (int index = 0; index < numMicImages; ++index)
+    // Index 4 x (type - 1) + 2 x side + angled, and the strip's own decoding.
+    const std::pair<int, Accessor> strips[] { { 0, R::micDynamic57LeftPng },
+                                              { 7, R::micDynamic441RightAngledPng },
+                                              { 15, R::micRibbon1RightAngledPng } };
+    std::vector<juce::Image> held;
+    for (const auto& [index, entry] : strips)
     {
-        const auto& image = processor.getMicImage (index);
-        const auto& info = editorImageInfo ((EditorImageId) (firstMicImage + index));
+        SCOPED_TRACE (index);
+        const auto image = set->get (index);
         ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), info.width);
-        EXPECT_EQ (image.getHeight(), info.height);
-        EXPECT_EQ (image.getHeight() / micFramesPerStrip, info.frameHeight());
-        // The same decoded image every time it is asked for.
-        EXPECT_EQ (&processor.getMicImage (index), &image);
-        EXPECT_TRUE (processor.getMicImage (index) == image);
-        // A second instance shares the same pixels instead of decoding again.
-        EXPECT_TRUE (second->getMicImage (index) == image);
+        EXPECT_TRUE (sameImageBytes (image, entry().decode()));
+        EXPECT_TRUE (other->get (index) == image) << "the second holder shares the pixels";
+        held.push_back (image);
     }
+    EXPECT_EQ (set->numDecoded(), 3);
 
-    EXPECT_FALSE (processor.getMicImage (-1).isValid());
-    EXPECT_FALSE (processor.getMicImage (numMicImages).isValid());
+    // The first strip is no longer shown: the next request lets it go and
+    // keeps the ones still held.
+    held.erase (held.begin());
+    EXPECT_TRUE (set->get (15) == held.back());
+    EXPECT_EQ (set->numDecoded(), 2);
+
+    held.clear();
+    EXPECT_FALSE (set->get (-1).isValid());
+    EXPECT_FALSE (set->get (numMicImages).isValid());
+    EXPECT_EQ (set->numDecoded(), 0);
+
+    // A pad showing frame 2 gets the frames down to it; one further down, the
+    // rest of the same image. Strip 3 is the angled "Dynamic 57" on the right.
+    const auto whole = R::micDynamic57RightAngledPng().decode();
+    const auto top = whole.getBounds().withHeight (3 * whole.getHeight() / micFramesPerStrip);
+    const auto part = set->get (3, 2);
+    EXPECT_EQ (part.frames, 3);
+    ASSERT_TRUE (part.image.isValid());
+    EXPECT_TRUE (sameImageBytes (part.image.getClippedImage (top), whole.getClippedImage (top)));
+    const auto rest = set->get (3, 20);
+    EXPECT_EQ (rest.frames, micFramesPerStrip);
+    EXPECT_TRUE (rest.image == part.image);
+    EXPECT_TRUE (sameImageBytes (rest.image, whole));
+    EXPECT_EQ (set->get (3, -5).frames, micFramesPerStrip);
 }

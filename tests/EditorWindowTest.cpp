@@ -8,6 +8,7 @@
 #include "editor/OrvaneSaffrelPresetMenu.h"
 #include "editor/OrvaneVerticalSwitch.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
+#include "resources/EditorResourceImages.h"
 #include "resources/MicImageSet.h"
 #include "tests/DialogTestSupport.h"
 #include "tests/IrTestFiles.h"
@@ -992,6 +993,117 @@ TEST_F (EditorWindow, AboutHotSpotAndResponseBrowserOpen)
 
     click (get<juce::Button> ("irLoadButton_"));
     EXPECT_TRUE (get<juce::Component> ("irBrowser_").isVisible());
+}
+
+TEST_F (EditorWindow, OnlyTheShownStripsAreDecodedAndTheyGoWithTheLastWindow)
+{
+    setParameter (ParamIndex::cabOn1, 0.0f);
+    open();
+    auto& pad1 = get<OrvaneMicSlider> ("micSlider1_");
+    auto& pad2 = get<OrvaneMicSlider> ("micSlider2_");
+    {
+        juce::SharedResourcePointer<MicImageSet> strips;
+        // Built and never painted, as a host's check for an editor leaves one.
+        EXPECT_EQ (strips->numDecoded(), 0);
+
+        editor->createComponentSnapshot (editor->getLocalBounds());
+        EXPECT_EQ (strips->numDecoded(), 1) << "slot 1's pad is hidden with its cabinet off";
+        EXPECT_FALSE (pad1.getKnobImage().isValid());
+
+        setParameter (ParamIndex::cabOn1, 1.0f);
+        tick();
+        editor->createComponentSnapshot (editor->getLocalBounds());
+        EXPECT_EQ (strips->numDecoded(), 2);
+    }
+
+    // Copies that outlive the window: afterwards they are the only holders.
+    const auto strip1 = pad1.getKnobImage();
+    const auto strip2 = pad2.getKnobImage();
+    ASSERT_TRUE (strip1.isValid());
+    ASSERT_TRUE (strip2.isValid());
+    EXPECT_GT (strip1.getReferenceCount(), 1);
+    close();
+    EXPECT_EQ (strip1.getReferenceCount(), 1);
+    EXPECT_EQ (strip2.getReferenceCount(), 1);
+    EXPECT_EQ (juce::SharedResourcePointer<MicImageSet>()->numDecoded(), 0) << "the set went with the window";
+}
+
+TEST_F (EditorWindow, APickedMicrophoneShowsItsOwnStrip)
+{
+    using Accessor = EditorResourceImages::Entry (*)() noexcept;
+    struct Pick
+    {
+        bool slot1;
+        int type;      // 1..4
+        bool angled;
+        bool byMenu;   // the user's menu, else the host's parameters
+        Accessor expected;
+    };
+    // The defaults are a straight "Dynamic 57" in slot 1 and an angled "Ribbon 1" in slot 2.
+    const Pick picks[] {
+        { true, 3, true, false, EditorResourceImages::micCondenser1LeftAngledPng },
+        { false, 2, false, false, EditorResourceImages::micDynamic441RightPng },
+        { true, 4, false, true, EditorResourceImages::micRibbon1LeftPng },
+        { false, 1, true, true, EditorResourceImages::micDynamic57RightAngledPng },
+    };
+
+    // Values on the pad's grid, so that the reference pad takes them unchanged.
+    for (const auto index : { ParamIndex::mixAxis1, ParamIndex::mixAxis2 })
+        setParameter (index, 0.25f);
+    for (const auto index : { ParamIndex::micDistance1, ParamIndex::micDistance2 })
+        setParameter (index, 0.5f);
+    open();
+    juce::SharedResourcePointer<MicImageSet> strips;
+    editor->createComponentSnapshot (editor->getLocalBounds());
+
+    // The pad draws what a pad given the strip decoded here draws, at the same place and values.
+    const auto expectPadShows = [this] (bool slot1, Accessor strip, float distance)
+    {
+        auto& pad = get<OrvaneMicSlider> (slot1 ? "micSlider1_" : "micSlider2_");
+        OrvaneMicSlider reference;
+        reference.setKnobImage (strip().decode(), slot1);
+        reference.setSize (pad.getWidth(), pad.getHeight());
+        reference.setKnobSize (pad.getKnobBounds().getWidth(), pad.getKnobBounds().getHeight());
+        reference.setDefaultPadArea();
+        reference.setXValue (0.25f);
+        reference.setYValue (distance);
+        ASSERT_EQ (reference.getKnobBounds(), pad.getKnobBounds());
+        ASSERT_EQ (reference.getCurrentFrame(), pad.getCurrentFrame());
+
+        const auto shown = pad.createComponentSnapshot (pad.getLocalBounds());
+        const auto expected = reference.createComponentSnapshot (reference.getLocalBounds());
+        EXPECT_TRUE (samePixels (shown, expected, shown.getBounds()));
+    };
+
+    for (const auto& pick : picks)
+    {
+        SCOPED_TRACE (juce::String (pick.slot1 ? "slot 1, type " : "slot 2, type ") + juce::String (pick.type)
+                      + (pick.angled ? ", angled" : ", straight") + (pick.byMenu ? ", by the menu" : ", by the host"));
+        const int typeParameter = pick.slot1 ? ParamIndex::micType1 : ParamIndex::micType2;
+        const int angleParameter = pick.slot1 ? ParamIndex::micAngle1 : ParamIndex::micAngle2;
+        if (pick.byMenu)
+        {
+            get<juce::Button> (pick.slot1 ? "micAngleButton1_" : "micAngleButton2_").setToggleState (pick.angled, juce::sendNotificationSync);
+            get<ComboBoxCustom> (pick.slot1 ? "micMenu1_" : "micMenu2_").setSelectedId (pick.type, juce::sendNotificationSync);
+            ASSERT_FLOAT_EQ (parameter (typeParameter), (float) (pick.type - 1) / 3.0f);
+            ASSERT_FLOAT_EQ (parameter (angleParameter), pick.angled ? 1.0f : 0.0f);
+        }
+        else
+        {
+            setParameter (typeParameter, (float) (pick.type - 1) / 3.0f);
+            setParameter (angleParameter, pick.angled ? 1.0f : 0.0f);
+        }
+        tick();
+        editor->createComponentSnapshot (editor->getLocalBounds());
+        EXPECT_EQ (strips->numDecoded(), 2) << "the strip left behind is dropped";
+        expectPadShows (pick.slot1, pick.expected, 0.5f);
+    }
+
+    // The farthest frame, below those decoded for the middle one.
+    setParameter (ParamIndex::micDistance2, 1.0f);
+    tick();
+    editor->createComponentSnapshot (editor->getLocalBounds());
+    expectPadShows (false, picks[3].expected, 1.0f);
 }
 
 TEST_F (EditorWindow, CabinetSectionVisibilityOutlivesTheWindow)

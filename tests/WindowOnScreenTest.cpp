@@ -8,7 +8,6 @@
 #include "editor/OrvaneSaffrelOverwriteComponent.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "processor/ParamIndex.h"
-#include "resources/MicImageSet.h"
 #include "tests/DialogTestSupport.h"
 #include "tests/PatchTestSupport.h"
 #include "tests/WavTestFiles.h"
