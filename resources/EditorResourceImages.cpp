@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -195,8 +196,21 @@ std::vector<juce::Image> EditorResourceImages::decodeSideBySide (std::span<const
     };
 
     std::vector<std::thread> threads;
-    for (int w = 1; w < workers; ++w)
-        threads.emplace_back (decodeShare, w);
+    int started = 1;
+
+    try
+    {
+        for (; started < workers; ++started)
+            threads.emplace_back (decodeShare, started);
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: this one decodes the shares left over.
+    }
+
+    for (int w = started; w < workers; ++w)
+        decodeShare (w);
+
     decodeShare (0);
 
     for (auto& thread : threads)
