@@ -214,21 +214,21 @@ CorvantaSaffrelAudioProcessorEditor::CorvantaSaffrelAudioProcessorEditor (Corvan
 {
     setLookAndFeel (&lookAndFeel);
 
-    decodeChildImages();
+    // Held while the children are made, then theirs alone.
+    const auto childImages = decodeChildImages();
     backgroundImage = childImages[(size_t) I::backgroundPng];
     setSize (backgroundImage.isValid() ? backgroundImage.getWidth() : 650,
              backgroundImage.isValid() ? backgroundImage.getHeight() : 500);
 
     for (int i = 0; i <= (int) R::micSlider2; ++i)
-        createChild ((R) i);
+        createChild ((R) i, childImages);
 
     // The pads reach down into the footer's area and must lie under it.
     children[(size_t) R::outputContainer]->toFront (false);
     updateCabComponentsFromParameters();
 
     for (int i = (int) R::aboutShowButton; i < numChildren; ++i)
-        createChild ((R) i);
-    childImages = {};
+        createChild ((R) i, childImages);
 
     skipIrMenuRefresh = false;
     auto& changes = processor.getChangeFlags();
@@ -270,7 +270,7 @@ CorvantaSaffrelAudioProcessorEditor::Row CorvantaSaffrelAudioProcessorEditor::ro
     return Row::none;
 }
 
-juce::Image CorvantaSaffrelAudioProcessorEditor::imageFor (const ChildInfo& child) const
+juce::Image CorvantaSaffrelAudioProcessorEditor::imageFor (const ChildInfo& child, const ChildImages& childImages)
 {
     if (child.frames == 0)
         return {};
@@ -279,7 +279,7 @@ juce::Image CorvantaSaffrelAudioProcessorEditor::imageFor (const ChildInfo& chil
     return childImages[(size_t) child.image];
 }
 
-void CorvantaSaffrelAudioProcessorEditor::decodeChildImages()
+CorvantaSaffrelAudioProcessorEditor::ChildImages CorvantaSaffrelAudioProcessorEditor::decodeChildImages()
 {
     // Some fifty milliseconds one after the other, paid by every window made,
     // the one a host makes only to ask whether there is one included: side by
@@ -294,15 +294,17 @@ void CorvantaSaffrelAudioProcessorEditor::decodeChildImages()
     for (const auto id : ids)
         entries.push_back (EditorResourceImages::get (id));
     const auto decoded = EditorResourceImages::decodeSideBySide (entries);
+    ChildImages childImages;
     for (size_t i = 0; i < ids.size(); ++i)
         childImages[(size_t) ids[i]] = decoded[i];
+    return childImages;
 }
 
-void CorvantaSaffrelAudioProcessorEditor::createChild (Row row)
+void CorvantaSaffrelAudioProcessorEditor::createChild (Row row, const ChildImages& childImages)
 {
     const auto& child = info (row);
     const juce::String name (child.name.data(), child.name.size());
-    const auto image = imageFor (child);
+    const auto image = imageFor (child, childImages);
     std::unique_ptr<juce::Component> made;
 
     switch (child.kind)

@@ -127,11 +127,14 @@ private:
     T& get (Row row) const noexcept { return static_cast<T&> (*children[(size_t) row]); }
 
     Row rowOf (const juce::Component* component) const noexcept;
-    void createChild (Row row);
+    // The window's own artwork by image, null for the images not decoded with it.
+    using ChildImages = std::array<juce::Image, (size_t) numEditorImages>;
+
+    void createChild (Row row, const ChildImages& childImages);
     void setStartingState (Row row);
-    juce::Image imageFor (const ChildInfo& info) const;
+    static juce::Image imageFor (const ChildInfo& info, const ChildImages& childImages);
     // The window's own artwork, decoded side by side before the children are made.
-    void decodeChildImages();
+    static ChildImages decodeChildImages();
 
     // Brings one control in line with its parameter, without notification.
     void refresh (Row row);
@@ -156,8 +159,6 @@ private:
     // Held by the open windows only: the strips go when the last one closes.
     juce::SharedResourcePointer<MicImageSet> micImages;
     juce::Image backgroundImage;
-    // Held while the children are made, then theirs alone.
-    std::array<juce::Image, (size_t) numEditorImages> childImages;
     std::array<std::unique_ptr<juce::Component>, (size_t) numChildren> children;
     juce::TooltipWindow tooltipWindow { nullptr };
     bool skipIrMenuRefresh = false;
