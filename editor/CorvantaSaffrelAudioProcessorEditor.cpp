@@ -831,9 +831,11 @@ void CorvantaSaffrelAudioProcessorEditor::handleFileMenuResult (int id)
     {
         case 1:
         {
+            // A stored name that leads out of the preset folder names no preset
+            // to overwrite: the save browser asks for a name instead.
             const auto name = processor.getPresetName();
             const auto target = CorvantaSaffrelAudioProcessor::getPresetFolder().getChildFile (name);
-            if (name.isNotEmpty() && target.existsAsFile())
+            if (name.isNotEmpty() && get<OrvaneSaffrelPresetMenu> (Row::presetMenu).isPresetFile (target))
             {
                 get<OrvaneSaffrelOverwriteComponent> (Row::overwritePresetComponent).ask (target.getFullPathName(), name);
                 return;

@@ -1,5 +1,8 @@
 #include "editor/FolderWalk.h"
 
+#include "dsp/common/FolderBounds.h"
+#include "dsp/common/PathText.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -38,8 +41,8 @@ juce::String withTrailingSeparator (const juce::String& path)
 }
 }
 
-FolderWalk::FolderWalk (const juce::File& root)
-    : rootIdentity (resolvedPath (root))
+FolderWalk::FolderWalk (const juce::File& root, Links linksToFollow)
+    : rootIdentity (resolvedPath (root)), links (linksToFollow)
 {
     enteredPath.push_back (rootIdentity);
     enteredFolders.insert (rootIdentity);
@@ -51,13 +54,25 @@ FolderWalk::Listing FolderWalk::list (const juce::File& folder, const juce::Stri
     if (entriesRead >= maxEntries)
         return listing;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    // Listed by the system rather than the framework's iterator: that one
+    // makes a string of every name first, and a name that is not valid UTF-8
+    // (an overlong NUL, say) overruns the string it is copied into.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator entries (FolderBounds::nativePath (folder), error);
+    for (; ! error && entries != fs::directory_iterator(); entries.increment (error))
     {
-        const auto name = entry.getFile().getFileName();
-        if (entry.isDirectory())
-            listing.folders.add (name);
-        else if (wildcard.isNotEmpty() && name.matchesWildcard (wildcard, true))
-            listing.files.add (name);
+        const auto& entry = *entries;
+        const auto bytes = entry.path().filename().string();
+        if (PathText::isValidUtf8 (bytes.c_str()))
+        {
+            const auto name = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+            std::error_code statusError;
+            if (entry.is_directory (statusError))
+                listing.folders.add (name);
+            else if (wildcard.isNotEmpty() && name.matchesWildcard (wildcard, true) && mayList (entry))
+                listing.files.add (name);
+        }
         if (++entriesRead >= maxEntries)
             break;
     }
@@ -75,6 +90,8 @@ bool FolderWalk::enter (const juce::File& subFolder)
 
     // A plain folder is resolved through its parent, which costs no look-up.
     const auto isLink = subFolder.isSymbolicLink();
+    if (isLink && links == Links::keptInside)
+        return false;
     const auto identity = isLink ? resolvedPath (subFolder) : withTrailingSeparator (enteredPath.back()) + subFolder.getFileName();
     if (isLink && liesInsideTree (identity))
         return false;
@@ -89,6 +106,19 @@ void FolderWalk::leave()
 {
     if (enteredPath.size() > 1)
         enteredPath.pop_back();
+}
+
+bool FolderWalk::mayList (const std::filesystem::directory_entry& file) const
+{
+    std::error_code error;
+    if (links == Links::followedOut || ! file.is_symlink (error))
+        return true;
+    // A link that cannot be resolved (dangling, a loop) names no file to list.
+    const auto target = std::filesystem::canonical (file.path(), error);
+    if (error)
+        return false;
+    const auto text = target.string();
+    return liesInsideTree (juce::String::fromUTF8 (text.data(), (int) text.size()));
 }
 
 bool FolderWalk::liesInsideTree (const juce::String& identity) const

@@ -65,7 +65,7 @@ void OrvaneOptionMenuTree::resetBuild (const juce::String& folder)
     foldersStarted = 0;
 
     const auto directory = FolderMenuPaths::fileForPath (folder);
-    walk.emplace (directory);
+    walk.emplace (directory, walkLinks);
     const auto subFolders = recursive && folder.isNotEmpty() ? countFolders (directory) : 0;
     popupMenus.clear();
     for (int i = 0; i <= subFolders; ++i)
@@ -76,7 +76,7 @@ int OrvaneOptionMenuTree::countFolders (const juce::File& folder) const
 {
     // A walk of its own with the same bounds takes the same turns as the
     // build's; hidden folders count, as they are listed too.
-    FolderWalk counting (folder);
+    FolderWalk counting (folder, walkLinks);
     return countFoldersBelow (counting, folder);
 }
 
@@ -93,7 +93,7 @@ int OrvaneOptionMenuTree::buildFolderMenu (const juce::String& folder, bool rebu
 
     const auto directory = FolderMenuPaths::fileForPath (folder);
     if (! walk.has_value())
-        walk.emplace (directory);
+        walk.emplace (directory, walkLinks);
     const auto listing = folder.isNotEmpty() ? walk->list (directory, wildcard) : FolderWalk::Listing {};
     if (recursive)
     {

@@ -81,6 +81,8 @@ protected:
 
     juce::String rootFolder;
     juce::String currentItem;
+    // Whether the walk follows links out of the tree (see FolderWalk).
+    FolderWalk::Links walkLinks = FolderWalk::Links::followedOut;
 
 private:
     void resetBuild (const juce::String& folder);

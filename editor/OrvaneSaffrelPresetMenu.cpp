@@ -1,15 +1,18 @@
 #include "editor/OrvaneSaffrelPresetMenu.h"
 
-#include "dsp/common/RegularFile.h"
+#include "dsp/common/FolderBounds.h"
+#include "dsp/common/PathText.h"
 #include "editor/FolderMenuPaths.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
-#include "processor/PresetFiles.h"
+#include "processor/PatchXmlParser.h"
 
 OrvaneSaffrelPresetMenu::OrvaneSaffrelPresetMenu (const juce::String& name)
     : OrvaneOptionMenuTree (name)
 {
     setRootFolder (CorvantaSaffrelAudioProcessor::getPresetFolder().getFullPathName());
     setWildcard ("*.csp");
+    // Lists only what loadFile opens.
+    walkLinks = FolderWalk::Links::keptInside;
 }
 
 void OrvaneSaffrelPresetMenu::setCurrentFile (const juce::String& relativePath)
@@ -39,10 +42,18 @@ juce::String OrvaneSaffrelPresetMenu::presetPath (const juce::String& nameOrPath
     return rootFolder.isNotEmpty() && ! name.contains (rootFolder) ? FolderMenuPaths::join (rootFolder, name) : name;
 }
 
+bool OrvaneSaffrelPresetMenu::isPresetFile (const juce::File& file) const
+{
+    // A stored name comes from a state or a preset, which may be a stranger's:
+    // one that leads out of the preset folder (through "..", as an absolute
+    // path, or through a link) names no preset of the menu's.
+    return file.existsAsFile() && FolderBounds (FolderMenuPaths::fileForPath (rootFolder)).holdsExisting (file);
+}
+
 PresetLoadResult OrvaneSaffrelPresetMenu::loadFile (CorvantaSaffrelAudioProcessor* processor, const juce::String& nameOrPath)
 {
     const auto file = FolderMenuPaths::fileForPath (presetPath (nameOrPath));
-    if (processor == nullptr || ! file.existsAsFile())
+    if (processor == nullptr || ! isPresetFile (file))
         return PresetLoadResult::notPatch;
     return processor->loadPresetFile (file.getFullPathName());
 }
@@ -50,15 +61,12 @@ PresetLoadResult OrvaneSaffrelPresetMenu::loadFile (CorvantaSaffrelAudioProcesso
 void OrvaneSaffrelPresetMenu::checkModified (CorvantaSaffrelAudioProcessor* processor)
 {
     const auto file = FolderMenuPaths::fileForPath (FolderMenuPaths::join (rootFolder, currentItem));
-    if (processor == nullptr || ! file.existsAsFile())
+    if (processor == nullptr || ! isPresetFile (file))
         return;
 
-    // Read through the regular-file check: a FIFO or a device in the folder must
-    // not block the menu. Parsed from the text, so no entity opens another file.
-    juce::MemoryBlock bytes;
-    if (! RegularFile::readAll (file, PresetFiles::maxFileBytes, bytes))
-        return;
-    parsedDocument = juce::XmlDocument (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize())).getDocumentElement();
+    // The loader's own reading: a regular file of bounded size, parsed only
+    // when its nesting and entities are safe for the framework's parser.
+    parsedDocument = PatchXmlParser::parseFile (file);
 
     // An older binary preset is asked about first; it never parses as XML.
     const auto path = file.getFullPathName();
@@ -73,10 +81,13 @@ bool OrvaneSaffrelPresetMenu::saveFile (CorvantaSaffrelAudioProcessor* processor
 
     const auto name = FolderMenuPaths::withNativeSeparators (nameOrPath);
     const auto path = presetPath (name);
+    const auto within = rootFolder.isNotEmpty() ? FolderMenuPaths::fileForPath (rootFolder)
+                                                : FolderMenuPaths::fileForPath (path).getParentDirectory();
 
     // The label names a file and its mark tells whether the settings match it:
-    // after a failed save both stay as they were.
-    if (! processor->savePresetFile (FolderMenuPaths::fileForPath (path)))
+    // after a failed save both stay as they were. A name that is not valid
+    // UTF-8 would be stored as another name, so it is refused as well.
+    if (! PathText::isValidUtf8 (path) || ! processor->savePresetFile (FolderMenuPaths::fileForPath (path), within))
     {
         if (onSaveFailed != nullptr)
             onSaveFailed();

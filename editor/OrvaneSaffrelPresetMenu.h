@@ -27,17 +27,25 @@ public:
     // Marks the name when the live settings differ from the current preset file.
     virtual void checkModified (CorvantaSaffrelAudioProcessor* processor);
     // Loads an existing preset file: a name relative to the root, or a path that
-    // contains the root. notPatch when nothing was loaded.
+    // contains the root. notPatch when nothing was loaded, as for a name that
+    // leads out of the root folder: such a file is never opened, here or by
+    // checkModified.
     virtual PresetLoadResult loadFile (CorvantaSaffrelAudioProcessor* processor, const juce::String& nameOrPath);
     // Writes the current settings as a preset file, creating missing folders,
     // and makes it current. A file that cannot be written (a folder, a full
-    // disk, a write-protected file) is left as it was, the label and its mark
-    // too; onSaveFailed is called and false returned.
+    // disk, a write-protected file, a link or a folder link that leads out of
+    // the root folder, a dangling link, a name that is not valid UTF-8) is left
+    // as it was, the label and its mark too; onSaveFailed is called and false
+    // returned.
     virtual bool saveFile (CorvantaSaffrelAudioProcessor* processor, const juce::String& nameOrPath);
     // The flag only; the text stays.
     virtual void setModified (bool isModified) { modified = isModified; }
 
     bool isModified() const noexcept { return modified; }
+
+    // An existing file below the root folder once every link and ".." in its
+    // path is resolved: the only files the menu opens.
+    bool isPresetFile (const juce::File& file) const;
 
     // Tells the user that a save failed; called by saveFile.
     std::function<void()> onSaveFailed;

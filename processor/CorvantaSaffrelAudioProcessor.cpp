@@ -1,5 +1,6 @@
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 
+#include "dsp/common/FolderBounds.h"
 #include "dsp/common/SafeFileWriter.h"
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 
@@ -293,6 +294,16 @@ PresetLoadResult CorvantaSaffrelAudioProcessor::loadPresetFile (const juce::Stri
 
 bool CorvantaSaffrelAudioProcessor::savePresetFile (const juce::File& file)
 {
+    return savePresetFile (file, file.getParentDirectory());
+}
+
+bool CorvantaSaffrelAudioProcessor::savePresetFile (const juce::File& file, const juce::File& within)
+{
+    // Checked before any missing folder is made, so that a refused save
+    // leaves no trace: a folder made through a link would lie outside.
+    if (! FolderBounds (within).holdsLocation (file))
+        return false;
+
     const auto xml = createStateXml (true);
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";
@@ -300,7 +311,8 @@ bool CorvantaSaffrelAudioProcessor::savePresetFile (const juce::File& file)
     juce::MemoryOutputStream text;
     xml->writeTo (text, format);
 
-    return file.getParentDirectory().createDirectory() && SafeFileWriter::replaceWithData (file, text.getData(), text.getDataSize());
+    return file.getParentDirectory().createDirectory()
+        && SafeFileWriter::replaceWithData (file, text.getData(), text.getDataSize(), within);
 }
 
 bool CorvantaSaffrelAudioProcessor::loadLegacyProgramChunk (const void* data, int size)

@@ -98,9 +98,11 @@ public:
     PresetLoadResult loadPresetFile (const juce::String& path);
 
     // Writes the current program's active channel as a preset file, making
-    // missing folders. False, with the old file left as it was, when the file
-    // cannot be written whole (SafeFileWriter).
+    // missing folders. False, with the old file left as it was and no folder
+    // made, when the file cannot be written whole or lies outside `within`
+    // (by default the folder that holds it; see SafeFileWriter).
     bool savePresetFile (const juce::File& file);
+    bool savePresetFile (const juce::File& file, const juce::File& within);
 
     // The older binary formats.
     bool loadLegacyProgramChunk (const void* data, int size);

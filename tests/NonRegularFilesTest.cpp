@@ -43,12 +43,6 @@ struct SpecialPaths
     juce::File fifo, linkToFifo, socket, directory;
 };
 
-mode_t linkStatus (const juce::File& file)
-{
-    struct stat status {};
-    return ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_mode : 0;
-}
-
 // Amplifier, effects and cabinets off: the user response is the only stage left.
 void onlyTheUserResponse (CorvantaSaffrelAudioProcessor& p)
 {

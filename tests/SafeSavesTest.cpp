@@ -8,9 +8,11 @@
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "processor/ParamIndex.h"
 #include "tests/DialogTestSupport.h"
+#include "tests/FolderContents.h"
 #include "tests/HostProcess.h"
 #include "tests/PatchTestSupport.h"
 #include "tests/SmallDisk.h"
+#include "tests/SpecialFiles.h"
 #include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,50 +23,19 @@
 #include <unistd.h>
 
 using namespace dialogtest;
+using namespace foldercontents;
+using specialfiles::isLink;
+using specialfiles::linkText;
+using specialfiles::makeLinkReading;
 
 namespace
 {
 constexpr const char* noMountText = "no tmpfs can be mounted here; SafeFileWriter.RefusedBytesLeaveTheFileAsItWas covers the refused writes";
 
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    return bytes;
-}
-
-// Every name in the folder, hidden ones included, sorted.
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-        names.add (f.getFileName());
-    names.sort (false);
-    return names;
-}
-
 mode_t permissionsOf (const juce::File& file)
 {
     struct stat status {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0 ? (status.st_mode & 0777) : 0;
-}
-
-bool isLink (const juce::File& file)
-{
-    struct stat status {};
-    return ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISLNK (status.st_mode);
-}
-
-juce::String linkText (const juce::File& link)
-{
-    char text[4096];
-    const auto length = ::readlink (link.getFullPathName().toRawUTF8(), text, sizeof (text));
-    return length > 0 ? juce::String::fromUTF8 (text, (int) length) : juce::String();
-}
-
-void makeLink (const juce::File& link, const juce::String& pointsTo)
-{
-    ASSERT_EQ (::symlink (pointsTo.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << link.getFullPathName();
 }
 
 // The gain a preset file holds, or -1 when it does not load.
@@ -129,8 +100,8 @@ TEST (SafeFileWriter, RefusedBytesLeaveTheFileAsItWas)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_FALSE (SafeFileWriter::replaceWithData (existing, data.data(), data.size(), c.write));
-        EXPECT_FALSE (SafeFileWriter::replaceWithData (missing, data.data(), data.size(), c.write));
+        EXPECT_FALSE (SafeFileWriter::replaceWithData (existing, data.data(), data.size(), folder.path(), c.write));
+        EXPECT_FALSE (SafeFileWriter::replaceWithData (missing, data.data(), data.size(), folder.path(), c.write));
         EXPECT_EQ (bytesOf (existing), oldBytes);
         EXPECT_EQ (namesIn (folder.path()), names) << "no temporary file, no new file";
     }
@@ -154,7 +125,7 @@ TEST (SafeFileWriter, ShortAndInterruptedWritesAreFollowedToTheEnd)
     const auto file = folder.file ("p.csp");
     ASSERT_TRUE (file.replaceWithText ("the old preset"));
     const auto data = pattern (5000);
-    ASSERT_TRUE (SafeFileWriter::replaceWithData (file, data.data(), data.size(), trickle));
+    ASSERT_TRUE (SafeFileWriter::replaceWithData (file, data.data(), data.size(), folder.path(), trickle));
     EXPECT_EQ (bytesOf (file), juce::MemoryBlock (data.data(), data.size()));
     EXPECT_EQ (namesIn (folder.path()), juce::StringArray ("p.csp"));
 }
@@ -228,26 +199,35 @@ TEST (SafeSaves, HostSaysCannotWriteAndKeepsTheOldFilesOnAFullDisk)
     }
 }
 
-TEST (SafeSaves, SavingThroughALinkWritesItsTargetAndKeepsTheLink)
+TEST (SafeSaves, ALinkIsWrittenThroughOnlyToAFileInsideTheFolderSavedInto)
 {
     const TempFolder folder;
     const auto presets = folder.file ("presets");
     const auto store = folder.file ("store");
-    ASSERT_TRUE (presets.createDirectory());
+    ASSERT_TRUE (presets.getChildFile ("Sub").createDirectory());
     ASSERT_TRUE (store.createDirectory());
-    const auto real = store.getChildFile ("real.csp");
+    const auto real = presets.getChildFile ("Sub/real.csp");
+    const auto elsewhere = store.getChildFile ("real.csp");
 
-    // Links in the preset folder, as made by `ln -s`: name and text.
+    // Links in the preset folder, as made by `ln -s`: name and text; the first
+    // is saved through.
+    using Links = std::vector<std::pair<const char*, juce::String>>;
     const struct
     {
         const char* what;
-        std::vector<std::pair<const char*, juce::String>> links;   // the first is saved through
-        juce::File target;
+        Links links;
+        bool saved;
     } cases[] {
-        { "absolute", { { "abs.csp", real.getFullPathName() } }, real },
-        { "relative", { { "rel.csp", "../store/real.csp" } }, real },
-        { "a chain of two", { { "first.csp", "second.csp" }, { "second.csp", "../store/real.csp" } }, real },
-        { "to a file not there yet", { { "ahead.csp", "../store/later.csp" } }, store.getChildFile ("later.csp") },
+        { "absolute, inside", { { "abs.csp", real.getFullPathName() } }, true },
+        { "relative, inside", { { "rel.csp", "Sub/real.csp" } }, true },
+        { "a chain of two, inside", { { "first.csp", "second.csp" }, { "second.csp", "Sub/real.csp" } }, true },
+        { "from a sub-folder up to the root", { { "Sub/up.csp", "../Sub/real.csp" } }, true },
+        { "absolute, out", { { "abs.csp", elsewhere.getFullPathName() } }, false },
+        { "relative, out", { { "rel.csp", "../store/real.csp" } }, false },
+        { "a chain that ends out", { { "first.csp", "second.csp" }, { "second.csp", "../store/real.csp" } }, false },
+        { "to a file not there yet, inside", { { "ahead.csp", "Sub/later.csp" } }, false },
+        { "to a file not there yet, out", { { "ahead.csp", "../store/later.csp" } }, false },
+        { "to a folder out", { { "Linked", store.getFullPathName() } }, false },
     };
 
     CorvantaSaffrelAudioProcessor processor;
@@ -255,34 +235,54 @@ TEST (SafeSaves, SavingThroughALinkWritesItsTargetAndKeepsTheLink)
     {
         SCOPED_TRACE (c.what);
         ASSERT_TRUE (real.replaceWithText ("the old preset"));
+        ASSERT_TRUE (elsewhere.replaceWithText ("the old preset"));
         for (const auto& [name, text] : c.links)
-            ASSERT_NO_FATAL_FAILURE (makeLink (presets.getChildFile (name), text));
-        const auto presetNames = namesIn (presets);
-        const auto expectedInStore = c.target == real ? juce::StringArray ("real.csp")
-                                                      : juce::StringArray ("later.csp", "real.csp");
+            ASSERT_NO_FATAL_FAILURE (makeLinkReading (presets.getChildFile (name), text));
+        const auto presetNames = namesIn (presets), subNames = namesIn (presets.getChildFile ("Sub")), storeNames = namesIn (store);
+        const auto oldBytes = bytesOf (real);
+        // Through a linked folder: a file there, and one not there yet.
+        const auto saved = juce::String (c.links.front().first) == "Linked" ? presets.getChildFile ("Linked/real.csp")
+                                                                           : presets.getChildFile (c.links.front().first);
 
         processor.setParameter (ParamIndex::ampGain, 0.375f);
-        ASSERT_TRUE (processor.savePresetFile (presets.getChildFile (c.links.front().first)));
-        EXPECT_FLOAT_EQ (gainIn (c.target), 0.375f);
+        EXPECT_EQ (processor.savePresetFile (saved, presets), c.saved);
+        if (c.saved)
+            EXPECT_FLOAT_EQ (gainIn (real), 0.375f);
+        else
+            EXPECT_EQ (bytesOf (real), oldBytes);
+        EXPECT_EQ (bytesOf (elsewhere), oldBytes) << "nothing is written outside the folder";
+        if (juce::String (c.links.front().first) == "Linked")
+            EXPECT_FALSE (processor.savePresetFile (presets.getChildFile ("Linked/new.csp"), presets));
         for (const auto& [name, text] : c.links)
         {
             EXPECT_TRUE (isLink (presets.getChildFile (name))) << name;
             EXPECT_EQ (linkText (presets.getChildFile (name)), text) << name;
         }
         EXPECT_EQ (namesIn (presets), presetNames);
-        EXPECT_EQ (namesIn (store), expectedInStore);
+        EXPECT_EQ (namesIn (presets.getChildFile ("Sub")), subNames);
+        EXPECT_EQ (namesIn (store), storeNames);
 
         for (const auto& link : c.links)
             presets.getChildFile (link.first).deleteFile();
-        c.target.deleteFile();
+    }
+
+    // Names that climb out with ".." are refused too, and make no folder.
+    for (const auto* name : { "../store/real.csp", "New/../../store/new.csp" })
+    {
+        SCOPED_TRACE (name);
+        const auto storeNames = namesIn (store);
+        const auto file = juce::File (presets.getFullPathName() + "/" + name);
+        EXPECT_FALSE (processor.savePresetFile (file, presets));
+        EXPECT_EQ (namesIn (store), storeNames);
+        EXPECT_FALSE (presets.getChildFile ("New").exists());
     }
 
     // Links that lead round in a circle name no file: refused, both kept.
-    ASSERT_NO_FATAL_FAILURE (makeLink (presets.getChildFile ("ping.csp"), "pong.csp"));
-    ASSERT_NO_FATAL_FAILURE (makeLink (presets.getChildFile ("pong.csp"), "ping.csp"));
-    EXPECT_FALSE (processor.savePresetFile (presets.getChildFile ("ping.csp")));
+    ASSERT_NO_FATAL_FAILURE (makeLinkReading (presets.getChildFile ("ping.csp"), "pong.csp"));
+    ASSERT_NO_FATAL_FAILURE (makeLinkReading (presets.getChildFile ("pong.csp"), "ping.csp"));
+    EXPECT_FALSE (processor.savePresetFile (presets.getChildFile ("ping.csp"), presets));
     EXPECT_EQ (linkText (presets.getChildFile ("ping.csp")), "pong.csp");
-    EXPECT_EQ (namesIn (presets), juce::StringArray ("ping.csp", "pong.csp"));
+    EXPECT_EQ (namesIn (presets), juce::StringArray ("Sub", "ping.csp", "pong.csp"));
 }
 
 TEST (SafeSaves, WriteProtectedPresetsAreRefusedAndOthersKeepTheirMode)

@@ -46,6 +46,33 @@ inline juce::File makeLink (const juce::File& link, const juce::File& target)
     return link;
 }
 
+// A link whose text is `pointsTo` as it stands (relative or absolute), as `ln -s` makes it.
+inline void makeLinkReading (const juce::File& link, const juce::String& pointsTo)
+{
+    ASSERT_EQ (::symlink (pointsTo.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << link.getFullPathName();
+}
+
+inline bool isLink (const juce::File& file)
+{
+    struct stat status {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISLNK (status.st_mode);
+}
+
+// What a link reads, or "" for what is no link.
+inline juce::String linkText (const juce::File& link)
+{
+    char text[4096];
+    const auto length = ::readlink (link.getFullPathName().toRawUTF8(), text, sizeof (text));
+    return length > 0 ? juce::String::fromUTF8 (text, (int) length) : juce::String();
+}
+
+// The path's own type and mode (a link's, not its target's); 0 for nothing there.
+inline mode_t linkStatus (const juce::File& file)
+{
+    struct stat status {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_mode : 0;
+}
+
 inline bool isFifo (const juce::File& file)
 {
     struct stat status {};

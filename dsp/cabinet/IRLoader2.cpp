@@ -2,6 +2,7 @@
 
 #include "dsp/cabinet/IrResampler.h"
 #include "dsp/common/IntegerConversion.h"
+#include "dsp/common/PathText.h"
 #include "dsp/common/SampleBounds.h"
 
 #include <algorithm>
@@ -188,7 +189,10 @@ bool IRLoader2::decode (WavReader& wavReader, const juce::String& file, bool wit
         return (int) std::min<std::int64_t> (frames, std::numeric_limits<int>::max());
     };
 
-    if (file.isEmpty() || ! wavReader.loadFile (file.toRawUTF8(), framesForTaps))
+    // A path that is not valid UTF-8 would be saved with the channel as
+    // another path, and the project would reopen without its response: it
+    // gives none now, and the window refuses it.
+    if (file.isEmpty() || ! PathText::isValidUtf8 (file) || ! wavReader.loadFile (file.toRawUTF8(), framesForTaps))
         return false;
 
     // A sample that is not finite or beyond +120 dBFS is no response: even one

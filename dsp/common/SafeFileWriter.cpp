@@ -1,11 +1,14 @@
 #include "dsp/common/SafeFileWriter.h"
 
+#include "dsp/common/FolderBounds.h"
 #include "dsp/common/RegularFile.h"
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <fcntl.h>
 #include <string>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,14 +134,31 @@ private:
 
 bool SafeFileWriter::replaceWithData (const juce::File& file, const void* data, std::size_t numBytes)
 {
-    return replaceWithData (file, data, numBytes, [] (int descriptor, const void* bytes, std::size_t count)
+    return replaceWithData (file, data, numBytes, file.getParentDirectory());
+}
+
+bool SafeFileWriter::replaceWithData (const juce::File& file, const void* data, std::size_t numBytes, const juce::File& within)
+{
+    return replaceWithData (file, data, numBytes, within, [] (int descriptor, const void* bytes, std::size_t count)
                             { return ::write (descriptor, bytes, count); });
 }
 
-bool SafeFileWriter::replaceWithData (const juce::File& file, const void* data, std::size_t numBytes, const WriteCall& write)
+bool SafeFileWriter::replaceWithData (const juce::File& file, const void* data, std::size_t numBytes, const juce::File& within,
+                                      const WriteCall& write)
 {
-    const auto target = followLinks (file.getFullPathName().toStdString());
+    const auto named = FolderBounds::nativePath (file).string();
+    const auto target = followLinks (named);
     if (target.empty())
+        return false;
+
+    // A link is written through only to a file that is there and inside the
+    // folder: a stranger's link must not make a save replace or create a file
+    // elsewhere.
+    const bool throughLink = target != named;
+    std::error_code error;
+    if (throughLink && ! std::filesystem::exists (std::filesystem::path (target), error))
+        return false;
+    if (! FolderBounds (within).holdsLocation (std::filesystem::path (target)))
         return false;
 
     // Renaming onto a FIFO, a device or a folder would destroy it.

@@ -1,10 +1,11 @@
-// Offers arbitrary bytes as a preset file to the preset loader and to both
-// comparisons of the preset menu, as they come and behind the older magic.
+// Offers arbitrary bytes as a preset file to the preset menu's "modified"
+// check (both comparisons, as the window's refresh runs them) and to the
+// preset loader, as they come and behind the older magic.
 
 #include "tests/fuzz/FuzzSupport.h"
 
+#include "editor/OrvaneSaffrelPresetMenu.h"
 #include "processor/LegacyPresetRecord.h"
-#include "processor/PatchXmlParser.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,12 +14,33 @@
 
 namespace
 {
-// Never destroyed, so that the exit handler can still remove the file.
+// A folder of its own holding the one preset file, so that the preset menu
+// over it lists that file alone. Never destroyed, so that the exit handler can
+// still remove them.
+const juce::File& presetFolder()
+{
+    static const auto* folder = new juce::File (juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile ("saffrel-fuzz-preset-" + juce::String (juce::Time::getHighResolutionTicks())));
+    return *folder;
+}
+
 const juce::File& presetFile()
 {
-    static const auto* file = new juce::File (juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getChildFile ("saffrel-fuzz-preset-" + juce::String (juce::Time::getHighResolutionTicks()) + ".csp"));
+    static const auto* file = new juce::File (presetFolder().getChildFile ("p.csp"));
     return *file;
+}
+
+// The window's "modified" check over the file, as its refresh runs it.
+OrvaneSaffrelPresetMenu& presetMenu()
+{
+    static auto* menu = []
+    {
+        auto* m = new OrvaneSaffrelPresetMenu ("presetMenu_");
+        m->setRootFolder (presetFolder().getFullPathName());
+        m->setCurrentFile (presetFile().getFileName());
+        return m;
+    }();
+    return *menu;
 }
 
 void offer (CorvantaSaffrelAudioProcessor& processor, const void* data, size_t size)
@@ -31,10 +53,9 @@ void offer (CorvantaSaffrelAudioProcessor& processor, const void* data, size_t s
         if (! out.good())
             std::abort();
     }
-    const auto path = file.getFullPathName();
-    processor.isLegacyPresetFileDifferent (path);
-    processor.isXmlPresetDifferent (PatchXmlParser::parseFile (file));
-    processor.loadPresetFile (path);
+    // Both comparisons, the older format's first, then the loader.
+    presetMenu().checkModified (&processor);
+    processor.loadPresetFile (file.getFullPathName());
     checkProcessorInvariants (processor);
 }
 }
@@ -46,8 +67,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     initialiseJuceOnce();
     sharedProcessor (0);
-    presetFile();
-    std::atexit ([] { presetFile().deleteFile(); });
+    presetFolder().createDirectory();
+    presetFile().replaceWithText ({});
+    presetMenu();
+    std::atexit ([] { presetFolder().deleteRecursively(); });
     return 0;
 }
 

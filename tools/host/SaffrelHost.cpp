@@ -1,6 +1,7 @@
 // The headless host: creates the processor as a plug-in host would, streams
 // audio through it and reads back its parameters and state.
 
+#include "dsp/common/PathText.h"
 #include "dsp/common/RegularFile.h"
 #include "dsp/common/SafeFileWriter.h"
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
@@ -66,14 +67,22 @@ std::optional<InputAudio> readInput (const std::string& path, std::string& error
     }
 
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
         error = "input file not found: " + path;
         return std::nullopt;
     }
 
+    // A FIFO or a device would hold the render up or never end.
+    auto stream = RegularFile::openForReading (file);
+    if (stream == nullptr)
+    {
+        error = "input file not readable: " + path;
+        return std::nullopt;
+    }
+
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
     if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples > (1 << 28))
     {
         error = "not a readable WAV file: " + path;
@@ -86,10 +95,23 @@ std::optional<InputAudio> readInput (const std::string& path, std::string& error
     return input;
 }
 
+juce::File fileForArgument (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+// Complete or not at all, inside the folder that holds the file (see
+// SafeFileWriter): a FIFO, a device or a folder at the path, a link out of
+// that folder and a full disk leave what was there as it was.
 bool writeFile (const std::string& path, const void* data, size_t size)
 {
-    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-    return SafeFileWriter::replaceWithData (file, data, size);
+    return SafeFileWriter::replaceWithData (fileForArgument (path), data, size);
+}
+
+// A rendered file, in a folder made when missing.
+bool writeOutput (const std::string& path, const void* data, size_t size)
+{
+    return fileForArgument (path).getParentDirectory().createDirectory() && writeFile (path, data, size);
 }
 
 // The settings that render and snapshot share, in order: state, program,
@@ -120,6 +142,10 @@ std::optional<std::string> configure (CorvantaSaffrelAudioProcessor& processor, 
     // The active channel's response, loaded by prepareToPlay below.
     if (! options.irPath.empty())
     {
+        // The state and presets store the path as text: one that is not valid
+        // UTF-8 would come back from them as another path.
+        if (! PathText::isValidUtf8 (options.irPath.c_str()))
+            return std::string ("impulse-response path is not valid UTF-8: " + options.irPath);
         const juce::File irFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.irPath));
         if (! irFile.existsAsFile())
             return std::string ("impulse-response file not found: " + options.irPath);
@@ -208,17 +234,22 @@ int render (const HostCommandLine& options)
 
     processor.releaseResources();
 
-    const juce::File outFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.outputPath));
-    outFile.getParentDirectory().createDirectory();
-    outFile.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (outFile.createOutputStream().release(),
-                                                                         input->sampleRate, (unsigned) numOuts, 32, {}, 0));
-    if (writer == nullptr)
+    // The whole file is made in memory and then saved as any other file is.
+    juce::MemoryBlock wavBytes;
+    {
+        auto stream = std::make_unique<juce::MemoryOutputStream> (wavBytes, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), input->sampleRate, (unsigned) numOuts, 32, {}, 0));
+        if (writer == nullptr)
+            return fail ("cannot write " + options.outputPath);
+        stream.release();   // the writer's now
+        // A 32-bit WAV from JUCE's writer is float when the buffer holds floats.
+        if (! writer->writeFromAudioSampleBuffer (output, 0, totalLength))
+            return fail ("cannot write " + options.outputPath);
+        // Closing the writer completes the header and trims the block to the file.
+    }
+    if (! writeOutput (options.outputPath, wavBytes.getData(), wavBytes.getSize()))
         return fail ("cannot write " + options.outputPath);
-    // A 32-bit WAV from JUCE's writer is float when the buffer holds floats.
-    writer->writeFromAudioSampleBuffer (output, 0, totalLength);
-    writer.reset();
 
     if (! options.stateOut.empty())
     {
@@ -236,7 +267,7 @@ int render (const HostCommandLine& options)
     }
 
     std::printf ("rendered %d samples at %.0f Hz, layout %s, into %s\n",
-                 totalLength, input->sampleRate, layout.c_str(), outFile.getFullPathName().toRawUTF8());
+                 totalLength, input->sampleRate, layout.c_str(), fileForArgument (options.outputPath).getFullPathName().toRawUTF8());
     return 0;
 }
 
@@ -269,15 +300,13 @@ int snapshot (const HostCommandLine& options)
     editor.reset();
     processor.releaseResources();
 
-    const juce::File outFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.outputPath));
-    outFile.getParentDirectory().createDirectory();
-    outFile.deleteFile();
-    auto stream = outFile.createOutputStream();
+    juce::MemoryOutputStream pngBytes;
     juce::PNGImageFormat png;
-    if (stream == nullptr || ! png.writeImageToStream (image, *stream))
+    if (! png.writeImageToStream (image, pngBytes) || ! writeOutput (options.outputPath, pngBytes.getData(), pngBytes.getDataSize()))
         return fail ("cannot write " + options.outputPath);
 
-    std::printf ("wrote the %d x %d window into %s\n", image.getWidth(), image.getHeight(), outFile.getFullPathName().toRawUTF8());
+    std::printf ("wrote the %d x %d window into %s\n", image.getWidth(), image.getHeight(),
+                 fileForArgument (options.outputPath).getFullPathName().toRawUTF8());
     return 0;
 }
 }
