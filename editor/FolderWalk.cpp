@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -22,17 +23,23 @@ void sortByName (juce::StringArray& names)
     });
 }
 
-// The path with every link resolved; the path as it stands when that fails
+// The path with every link resolved, or nothing when it cannot be (gone,
+// dangling, a loop, not to be searched).
+std::optional<juce::String> canonicalPath (const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical (path, error);
+    if (error)
+        return std::nullopt;
+    const auto text = resolved.string();
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
+// The folder with every link resolved; the path as it stands when that fails
 // (a folder that is gone or that may not be searched lists nothing anyway).
 juce::String resolvedPath (const juce::File& folder)
 {
-    const auto utf8 = folder.getFullPathName().toStdString();
-    std::error_code error;
-    const auto resolved = std::filesystem::canonical (std::filesystem::path (std::u8string (utf8.begin(), utf8.end())), error);
-    if (error)
-        return folder.getFullPathName();
-    const auto text = resolved.u8string();
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (text.data()), (int) text.size());
+    return canonicalPath (FolderBounds::nativePath (folder)).value_or (folder.getFullPathName());
 }
 
 juce::String withTrailingSeparator (const juce::String& path)
@@ -114,11 +121,8 @@ bool FolderWalk::mayList (const std::filesystem::directory_entry& file) const
     if (links == Links::followedOut || ! file.is_symlink (error))
         return true;
     // A link that cannot be resolved (dangling, a loop) names no file to list.
-    const auto target = std::filesystem::canonical (file.path(), error);
-    if (error)
-        return false;
-    const auto text = target.string();
-    return liesInsideTree (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    const auto target = canonicalPath (file.path());
+    return target.has_value() && liesInsideTree (*target);
 }
 
 bool FolderWalk::liesInsideTree (const juce::String& identity) const

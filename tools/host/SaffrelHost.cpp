@@ -18,6 +18,12 @@
 
 namespace
 {
+// A path on the command line, relative ones from the working folder.
+juce::File fileForArgument (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
 int fail (const std::string& message)
 {
     std::cerr << "saffrel-host: " << message << std::endl;
@@ -66,7 +72,7 @@ std::optional<InputAudio> readInput (const std::string& path, std::string& error
         return input;
     }
 
-    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    const auto file = fileForArgument (path);
     if (! file.exists())
     {
         error = "input file not found: " + path;
@@ -95,11 +101,6 @@ std::optional<InputAudio> readInput (const std::string& path, std::string& error
     return input;
 }
 
-juce::File fileForArgument (const std::string& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
 // Complete or not at all, inside the folder that holds the file (see
 // SafeFileWriter): a FIFO, a device or a folder at the path, a link out of
 // that folder and a full disk leave what was there as it was.
@@ -121,7 +122,7 @@ std::optional<std::string> configure (CorvantaSaffrelAudioProcessor& processor, 
     if (! options.stateIn.empty())
     {
         juce::MemoryBlock state;
-        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (options.stateIn));
+        const auto file = fileForArgument (options.stateIn);
         if (! RegularFile::readAll (file, PresetFiles::maxFileBytes, state))
             return std::string ("state file not readable: " + options.stateIn);
         processor.setStateInformation (state.getData(), (int) state.getSize());
@@ -132,7 +133,7 @@ std::optional<std::string> configure (CorvantaSaffrelAudioProcessor& processor, 
 
     if (! options.presetIn.empty())
     {
-        const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (options.presetIn).getFullPathName();
+        const auto path = fileForArgument (options.presetIn).getFullPathName();
         const auto result = processor.loadPresetFile (path);
         std::printf ("preset %s: result %d\n", options.presetIn.c_str(), static_cast<int> (result));
     }
@@ -146,7 +147,7 @@ std::optional<std::string> configure (CorvantaSaffrelAudioProcessor& processor, 
         // UTF-8 would come back from them as another path.
         if (! PathText::isValidUtf8 (options.irPath.c_str()))
             return std::string ("impulse-response path is not valid UTF-8: " + options.irPath);
-        const juce::File irFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.irPath));
+        const auto irFile = fileForArgument (options.irPath);
         if (! irFile.existsAsFile())
             return std::string ("impulse-response file not found: " + options.irPath);
         processor.setIrPath (irFile.getFullPathName());
@@ -261,7 +262,7 @@ int render (const HostCommandLine& options)
 
     if (! options.presetOut.empty())
     {
-        const juce::File presetFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.presetOut));
+        const auto presetFile = fileForArgument (options.presetOut);
         if (! processor.savePresetFile (presetFile))
             return fail ("cannot write " + options.presetOut);
     }
