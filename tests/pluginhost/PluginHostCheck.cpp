@@ -244,6 +244,57 @@ void checkOfflineCabinetChange (juce::AudioPluginFormat& format, const juce::Plu
     check (changed[1] == changed[0] && changed[2] == changed[0], "three offline renders are bit-identical");
 }
 
+// In real time the same change is left to the plug-in's 50 ms timer, and the
+// blocks never wait for it: rendered beside an unchanged instance while the
+// message loop runs, the change is heard within a generous deadline.
+void checkRealTimeCabinetChange (juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+{
+    constexpr int blockSamples = 512;
+    auto changed = create (format, description);
+    auto unchanged = create (format, description);
+    if (changed == nullptr || unchanged == nullptr)
+        return;
+    auto* cabinet = findParameter (*changed, "cabType1");
+    check (cabinet != nullptr, "cabType1 found for the real-time render");
+    if (cabinet == nullptr)
+        return;
+
+    for (auto* plugin : { changed.get(), unchanged.get() })
+        plugin->prepareToPlay (48000.0, blockSamples);
+    juce::AudioBuffer<float> a (2, blockSamples), b (2, blockSamples);
+    juce::MidiBuffer midi;
+    const auto renderBoth = [&] (int block)
+    {
+        for (auto* buffer : { &a, &b })
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSamples; ++i)
+                    buffer->setSample (c, i, 0.3f * std::sin (0.05f * (float) (block * blockSamples + i) + (float) c));
+        changed->processBlock (a, midi);
+        unchanged->processBlock (b, midi);
+        for (int c = 0; c < 2; ++c)
+            if (! std::equal (a.getReadPointer (c), a.getReadPointer (c) + blockSamples, b.getReadPointer (c)))
+                return true;
+        return false;
+    };
+
+    int block = 0;
+    for (; block < 20; ++block)
+        renderBoth (block);
+    cabinet->setValue (1.0f);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    bool heard = false;
+    while (! heard && juce::Time::getMillisecondCounterHiRes() - start < 20000.0)
+    {
+        heard = renderBoth (block++);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    std::cout << "real time: cabType1 change heard after " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - start)
+              << " ms of wall time" << std::endl;
+    check (heard, "in real time the cabinet change is heard once the timer has run");
+    changed->releaseResources();
+    unchanged->releaseResources();
+}
+
 void checkStateRoundTrip (juce::AudioPluginFormat& format, const juce::PluginDescription& description, bool checkHostValue)
 {
     auto first = create (format, description);
@@ -339,6 +390,7 @@ int main (int argc, char* argv[])
     checkStateRoundTrip (*format, description, kind != "lv2");
     checkUnusableRates (*format, description);
     checkOfflineCabinetChange (*format, description);
+    checkRealTimeCabinetChange (*format, description);
 
     std::cout << (failures == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed") << std::endl;
     return failures == 0 ? 0 : 1;
