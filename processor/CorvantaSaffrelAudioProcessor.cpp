@@ -154,11 +154,8 @@ void CorvantaSaffrelAudioProcessor::setCurrentProgram (int index)
     auto& channel = programs.current().active();
 
     for (int i = 0; i < numParameters; ++i)
-    {
-        const float value = channel.value[(size_t) i].load();
-        setParameter (i, value);
-        hostParameters[(size_t) i]->sendValueChangedMessageToListeners (value);
-    }
+        setParameter (i, channel.value[(size_t) i].load());
+    tellHostEveryValue();
 
     auto& flags = parameters.flags;
     flags.irPathChanged.store (true);
@@ -343,6 +340,20 @@ void CorvantaSaffrelAudioProcessor::prepareToPlay (double sampleRate, int sample
 {
     const std::scoped_lock lock (lifecycleMutex);
     chain.prepare (sampleRate, samplesPerBlock, hostTempoBpm(), programs.getIrPath());
+
+    // JUCE's LV2 layer sends the host a value only when the plug-in reports a
+    // change, so an LV2 host would start from zeros (the power switch "Off",
+    // gain 0) while the defaults play. Reported here, the values reach the host
+    // in the first block. Other formats ask for the values themselves; telling
+    // a VST3 host would record an edit of every parameter.
+    if (wrapperType == wrapperType_LV2)
+        tellHostEveryValue();
+}
+
+void CorvantaSaffrelAudioProcessor::tellHostEveryValue()
+{
+    for (int i = 0; i < numParameters; ++i)
+        hostParameters[(size_t) i]->sendValueChangedMessageToListeners (getParameter (i));
 }
 
 void CorvantaSaffrelAudioProcessor::releaseResources()
@@ -351,7 +362,7 @@ void CorvantaSaffrelAudioProcessor::releaseResources()
     chain.release();
 }
 
-void CorvantaSaffrelAudioProcessor::timerCallback()
+void CorvantaSaffrelAudioProcessor::runHousekeeping()
 {
     const std::scoped_lock lock (lifecycleMutex);
     chain.rebuildCabinetIfChanged();
@@ -376,6 +387,14 @@ void CorvantaSaffrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     const int numOutputs = getTotalNumOutputChannels();
     const int numSamples = buffer.getNumSamples();
     const bool twoChannels = buffer.getNumChannels() > 1;
+
+    // Rendering offline, the host waits for every block: the timer's work is
+    // done here, before the block, so that a change rebuilding the cabinet or
+    // naming a new user response is heard in the block it was made for, and a
+    // render repeats exactly. In real time the timer alone does it, and this
+    // thread never waits.
+    if (isNonRealtime())
+        runHousekeeping();
 
     chain.beginBlock();
 

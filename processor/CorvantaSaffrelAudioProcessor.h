@@ -167,8 +167,11 @@ public:
     // Makes the named model (type 1 to 3, channel 1 to 2) ready to run from the live values.
     void activateAmpModel (int type, int channel) { chain.activateAmpModel (type, channel); }
 
-    // The housekeeping tick, public so that a host without a message loop can drive it.
-    void runHousekeeping() { timerCallback(); }
+    // The housekeeping tick: rebuilds the cabinet response after a change and
+    // reloads the user response when its path or the resampling switch changed.
+    // The timer runs it every 50 ms; rendering offline, every block runs it first
+    // (see processBlock). Public so that a host without a message loop can drive it.
+    void runHousekeeping();
 
     // Whether the editor shows the cabinet panel; not part of any saved state.
     std::atomic<bool> cabSectionVisible { true };
@@ -176,7 +179,9 @@ public:
     bool hostIsBigEndian = false;
 
 private:
-    void timerCallback() override;
+    void timerCallback() override { runHousekeeping(); }
+    // An LV2 host learns a value only when the plug-in reports it.
+    void tellHostEveryValue();
     // The host's tempo, or 0 without a play head or tempo.
     float hostTempoBpm();
 

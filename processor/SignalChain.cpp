@@ -94,10 +94,12 @@ void SignalChain::syncModulesFromParameters (const juce::String& irPath)
     tremolo.setDepth (p.live (fxDepth));
     p.applyPrevious (fxOn, fxDepth);
 
-    // The mix entry is left for the next block, which sets the same mix again.
+    // The mix entry is marked applied too: left stale, a later change back to
+    // the value it held would look like no change and never reach the spring.
     spring.reset();
     spring.setOn (p.live (fxOn));
     spring.setMix (p.live (fxReverb));
+    p.applyPrevious (fxReverb);
 
     // Both responses are built now, whatever the slots; the first block adopts them.
     cabinet.reset();

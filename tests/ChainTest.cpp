@@ -290,6 +290,33 @@ TEST (Chain, TremoloAndSpringRunOnlyWhileTheEffectsSwitchIsExactlyOne)
     }
 }
 
+// A value set between the preparation and the first block reaches its module
+// even when it equals the one the parameter held before the preparation: the
+// reverb turned down before preparing and up again plays as if never touched.
+TEST (Chain, AValueSetBackAfterThePreparationIsHeard)
+{
+    const auto render = [] (bool turnedDownFirst)
+    {
+        ChainHarness h (1, 1);
+        const float mix = h.processor.getParameter (fxReverb);
+        if (turnedDownFirst)
+            h.processor.setParameter (fxReverb, 0.0f);
+        h.prepare (48000.0, 512);
+        h.processor.setParameter (fxReverb, mix);
+        std::vector<float> out;
+        for (int b = 0; b < 40; ++b)
+        {
+            auto input = ChainHarness::constant (512, 0.0f);
+            if (b == 0)
+                input[0] = 0.5f;
+            const auto block = h.process (input);
+            out.insert (out.end(), block[0].begin(), block[0].end());
+        }
+        return out;
+    };
+    EXPECT_EQ (render (true), render (false));
+}
+
 TEST (Chain, ModelSwitchCrossfadesOver25MsAndSwitchesAtTheEndOfTheBlock)
 {
     ChainHarness h (1, 1);

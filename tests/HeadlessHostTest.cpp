@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -341,4 +342,72 @@ TEST (HeadlessHost, SnapshotsOfTwoSettingsDifferWhereTheControlsAre)
     EXPECT_FALSE (differs ({ 0, 0, 100, 30 })) << "the input section";
     EXPECT_FALSE (differs ({ 160, 85, 230, 50 })) << "the other amplifier knobs";
     EXPECT_FALSE (differs ({ 200, 300, 240, 90 })) << "the grille between the microphones";
+}
+
+// A state or preset whose response has since been moved or emptied would render
+// as silence: render names the file on stderr, exits as for a missing --ir and
+// writes nothing; snapshot says the same and still writes the window, which
+// shows the name dimmed. With the response in place neither says anything.
+TEST (HeadlessHost, AResponseThatAStateOrPresetNamesAndThatIsGoneIsSaidAloud)
+{
+    using namespace WavTestFiles;
+    const TempFolder folder;
+    const auto response = folder.file ("Rooms/room.wav");
+    ASSERT_TRUE (response.getParentDirectory().createDirectory());
+    const auto responseBytes = floatWav ({ 1.0f, 0.5f, -0.25f }, 1, 44100);
+    ASSERT_TRUE (response.replaceWithData (responseBytes.data(), responseBytes.size()));
+
+    const auto state = folder.file ("session.state");
+    const auto preset = folder.file ("Room.csp");
+    const auto out = folder.file ("out.wav");
+    const auto picture = folder.file ("window.png");
+    ASSERT_EQ (runHost ({ "render", "pluck", out.getFullPathName(), "--ir", response.getFullPathName(),
+                          "--state-out", state.getFullPathName(), "--save-preset", preset.getFullPathName() }).exitCode, 0);
+    ASSERT_TRUE (out.deleteFile());
+
+    const auto stderrOnly = juce::ChildProcess::wantStdErr;
+    const juce::String message = "saffrel-host: impulse-response file not readable: " + response.getFullPathName();
+    const std::array<juce::StringArray, 2> sources { juce::StringArray { "--state-in", state.getFullPathName() },
+                                                     juce::StringArray { "--preset", preset.getFullPathName() } };
+    const auto withSource = [] (juce::StringArray args, const juce::StringArray& source) { args.addArray (source); return args; };
+
+    for (const auto& source : sources)
+    {
+        SCOPED_TRACE (source[0].toStdString());
+        const auto rendered = runHost (withSource ({ "render", "pluck", out.getFullPathName() }, source), stderrOnly);
+        EXPECT_EQ (rendered.exitCode, 0);
+        EXPECT_TRUE (rendered.lines.isEmpty()) << rendered.lines.joinIntoString ("\n");
+        EXPECT_TRUE (out.deleteFile());
+        const auto shown = runHost (withSource ({ "snapshot", picture.getFullPathName() }, source), stderrOnly);
+        EXPECT_EQ (shown.exitCode, 0);
+        EXPECT_TRUE (shown.lines.isEmpty()) << shown.lines.joinIntoString ("\n");
+        EXPECT_TRUE (picture.deleteFile());
+    }
+
+    const auto moved = folder.file ("Moved");
+    const struct { const char* name; std::function<bool()> spoil, mend; } cases[] {
+        { "moved", [&] { return response.getParentDirectory().moveFileTo (moved); },
+                   [&] { return moved.moveFileTo (response.getParentDirectory()); } },
+        { "emptied", [&] { return response.deleteFile() && response.create().wasOk() && response.getSize() == 0; },
+                     [&] { return response.replaceWithData (responseBytes.data(), responseBytes.size()); } },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.spoil()) << c.name;
+        for (const auto& source : sources)
+        {
+            SCOPED_TRACE (c.name + (" " + source[0].toStdString()));
+            const auto rendered = runHost (withSource ({ "render", "pluck", out.getFullPathName() }, source), stderrOnly);
+            EXPECT_EQ (rendered.exitCode, 1);
+            EXPECT_EQ (rendered.lines, juce::StringArray (message));
+            EXPECT_FALSE (out.exists());
+
+            const auto shown = runHost (withSource ({ "snapshot", picture.getFullPathName() }, source), stderrOnly);
+            EXPECT_EQ (shown.exitCode, 0);
+            EXPECT_EQ (shown.lines, juce::StringArray (message));
+            EXPECT_TRUE (juce::ImageFileFormat::loadFrom (picture).isValid());
+            EXPECT_TRUE (picture.deleteFile());
+        }
+        ASSERT_TRUE (c.mend()) << c.name;
+    }
 }

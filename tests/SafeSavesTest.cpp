@@ -14,6 +14,7 @@
 #include "tests/SmallDisk.h"
 #include "tests/SpecialFiles.h"
 #include "tests/TempFolder.h"
+#include "tests/WavTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -170,9 +171,15 @@ TEST (SafeSaves, HostSaysCannotWriteAndKeepsTheOldFilesOnAFullDisk)
     if (! disk.isMounted())
         GTEST_SKIP() << noMountText;
 
-    // The preset the host loads makes its own preset larger than the 4096 bytes left.
+    // The preset the host loads makes its own preset larger than the 4096 bytes
+    // left: it names a response deep down a long chain of folders, which is
+    // there, since the host refuses to render a response it cannot read.
+    const auto response = folder.file (juce::String::repeatedString ("folder/", 300) + "cab.wav");
+    const auto responseBytes = WavTestFiles::floatWav ({ 1.0f, 0.5f }, 1, 44100);
+    ASSERT_TRUE (response.getParentDirectory().createDirectory());
+    ASSERT_TRUE (response.replaceWithData (responseBytes.data(), responseBytes.size()));
     CorvantaSaffrelAudioProcessor processor;
-    processor.setIrPath (longResponsePath());
+    processor.setIrPath (response.getFullPathName());
     const auto input = folder.file ("in.csp");
     ASSERT_TRUE (processor.savePresetFile (input));
     const auto preset = disk.file ("p.csp");

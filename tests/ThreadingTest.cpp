@@ -340,3 +340,41 @@ TEST (Threading, UserResponsePathsAndStatesChangeWhileBlocksRun)
     h.processor.runHousekeeping();
     EXPECT_EQ (loader.getNumEngines(), 0);
 }
+
+// Rendering offline, the processing thread does the housekeeping before each
+// block while the timer still ticks on the message thread and a host thread
+// restores the state: the cabinet and response changes that the render makes
+// between blocks and the tick's own work never run inside one another, and
+// every block comes out finite.
+TEST (Threading, OfflineBlocksAndTheTimerShareTheHousekeeping)
+{
+    const WavTestFiles::TempWav first (decayingResponse (1.0f), "first.wav");
+    const WavTestFiles::TempWav second (decayingResponse (0.5f), "second.wav");
+
+    ChainHarness h (2, 2);
+    cabinetAndUserResponseOn (h.processor, first.getPath());
+    h.processor.setNonRealtime (true);
+    h.prepare (48000.0, 256);
+    juce::MemoryBlock savedState;
+    h.processor.getStateInformation (savedState);
+
+    std::atomic<bool> finite { true };
+    const auto input = pluckInput (256);
+    runTogether ({
+        // The render: automation of the cabinet and the response between blocks.
+        [&] (int round)
+        {
+            h.processor.setParameter (cabType1, (float) (round % 5) / 4.0f);
+            h.processor.setParameter (micDistance2, (float) (round % 7) / 6.0f);
+            if (round % 3 == 0)
+                h.processor.setIrPath (round % 2 == 0 ? second.getPath() : first.getPath());
+            processChecked (h, input, finite);
+        },
+        [&] (int) { h.processor.runHousekeeping(); },
+        [&] (int) { h.processor.setStateInformation (savedState.getData(), (int) savedState.getSize()); },
+    }, 40);
+
+    EXPECT_TRUE (finite.load());
+    h.processor.runHousekeeping();
+    EXPECT_EQ (h.processor.getLoadedIrPath(), h.processor.getIrPath());
+}

@@ -181,6 +181,120 @@ void checkUnusableRates (juce::AudioPluginFormat& format, const juce::PluginDesc
     }
 }
 
+// Rendering offline (VST3's offline processing, LV2's free-wheeling port), a
+// cabinet change that the host makes between two blocks is heard from the first
+// frame of the next one, and the same render repeats to the bit.
+void checkOfflineCabinetChange (juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+{
+    constexpr double rateHz = 48000.0;
+    constexpr int blockSamples = 512;
+    constexpr int changeBlock = 188;   // frame 96256, 2.005 s
+    constexpr int numBlocks = 470;     // about 5 s
+
+    const auto renderOffline = [&] (bool withChange) -> std::vector<float>
+    {
+        auto plugin = create (format, description);
+        if (plugin == nullptr)
+            return {};
+        auto* cabinet = findParameter (*plugin, "cabType1");
+        check (cabinet != nullptr, "cabType1 found for the offline render");
+        if (cabinet == nullptr)
+            return {};
+
+        plugin->setNonRealtime (true);
+        plugin->prepareToPlay (rateHz, blockSamples);
+        juce::AudioBuffer<float> buffer (2, blockSamples);
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            if (withChange && block == changeBlock)
+                cabinet->setValue (1.0f);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSamples; ++i)
+                    buffer.setSample (c, i, 0.3f * std::sin (0.05f * (float) (block * blockSamples + i) + (float) c));
+            plugin->processBlock (buffer, midi);
+            // Interleaved, so that a frame's index is its position over 2.
+            for (int i = 0; i < blockSamples; ++i)
+                for (int c = 0; c < 2; ++c)
+                    out.push_back (buffer.getSample (c, i));
+        }
+        plugin->releaseResources();
+        return out;
+    };
+
+    const auto unchanged = renderOffline (false);
+    const std::vector<std::vector<float>> changed { renderOffline (true), renderOffline (true), renderOffline (true) };
+    if (unchanged.empty() || changed[0].size() != unchanged.size())
+        return check (false, "offline renders made");
+
+    const auto mismatch = std::mismatch (unchanged.begin(), unchanged.end(), changed[0].begin());
+    const int changeFrame = changeBlock * blockSamples;
+    const int heardFrame = mismatch.first == unchanged.end() ? -1 : (int) (mismatch.first - unchanged.begin()) / 2;
+    std::cout << "offline: cabType1 changed at frame " << changeFrame << ", first heard at frame " << heardFrame
+              << " (" << juce::String ((heardFrame - changeFrame) * 1000.0 / rateHz, 1) << " ms later)" << std::endl;
+    check (heardFrame >= changeFrame && heardFrame < changeFrame + blockSamples,
+           "the offline change is heard within the block it was made for");
+
+    float largestDifference = 0.0f;
+    for (size_t r = 1; r < changed.size(); ++r)
+        for (size_t i = 0; i < unchanged.size(); ++i)
+            largestDifference = std::max (largestDifference, std::abs (changed[r][i] - changed[0][i]));
+    std::cout << "offline: largest difference between three renders: " << largestDifference << std::endl;
+    check (changed[1] == changed[0] && changed[2] == changed[0], "three offline renders are bit-identical");
+}
+
+// In real time the same change is left to the plug-in's 50 ms timer, and the
+// blocks never wait for it: rendered beside an unchanged instance while the
+// message loop runs, the change is heard within a generous deadline.
+void checkRealTimeCabinetChange (juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+{
+    constexpr int blockSamples = 512;
+    auto changed = create (format, description);
+    auto unchanged = create (format, description);
+    if (changed == nullptr || unchanged == nullptr)
+        return;
+    auto* cabinet = findParameter (*changed, "cabType1");
+    check (cabinet != nullptr, "cabType1 found for the real-time render");
+    if (cabinet == nullptr)
+        return;
+
+    for (auto* plugin : { changed.get(), unchanged.get() })
+        plugin->prepareToPlay (48000.0, blockSamples);
+    juce::AudioBuffer<float> a (2, blockSamples), b (2, blockSamples);
+    juce::MidiBuffer midi;
+    const auto renderBoth = [&] (int block)
+    {
+        for (auto* buffer : { &a, &b })
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSamples; ++i)
+                    buffer->setSample (c, i, 0.3f * std::sin (0.05f * (float) (block * blockSamples + i) + (float) c));
+        changed->processBlock (a, midi);
+        unchanged->processBlock (b, midi);
+        for (int c = 0; c < 2; ++c)
+            if (! std::equal (a.getReadPointer (c), a.getReadPointer (c) + blockSamples, b.getReadPointer (c)))
+                return true;
+        return false;
+    };
+
+    int block = 0;
+    for (; block < 20; ++block)
+        renderBoth (block);
+    cabinet->setValue (1.0f);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    bool heard = false;
+    while (! heard && juce::Time::getMillisecondCounterHiRes() - start < 20000.0)
+    {
+        heard = renderBoth (block++);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    std::cout << "real time: cabType1 change heard after " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - start)
+              << " ms of wall time" << std::endl;
+    check (heard, "in real time the cabinet change is heard once the timer has run");
+    changed->releaseResources();
+    unchanged->releaseResources();
+}
+
 void checkStateRoundTrip (juce::AudioPluginFormat& format, const juce::PluginDescription& description, bool checkHostValue)
 {
     auto first = create (format, description);
@@ -275,6 +389,8 @@ int main (int argc, char* argv[])
     }
     checkStateRoundTrip (*format, description, kind != "lv2");
     checkUnusableRates (*format, description);
+    checkOfflineCabinetChange (*format, description);
+    checkRealTimeCabinetChange (*format, description);
 
     std::cout << (failures == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed") << std::endl;
     return failures == 0 ? 0 : 1;

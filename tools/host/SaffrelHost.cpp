@@ -24,9 +24,14 @@ juce::File fileForArgument (const std::string& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-int fail (const std::string& message)
+void say (const std::string& message)
 {
     std::cerr << "saffrel-host: " << message << std::endl;
+}
+
+int fail (const std::string& message)
+{
+    say (message);
     return 1;
 }
 
@@ -156,14 +161,17 @@ std::optional<std::string> configure (CorvantaSaffrelAudioProcessor& processor, 
     return std::nullopt;
 }
 
-// prepareToPlay loads the response that --ir names: a file that exists but
-// gave no response (unreadable, not a WAV file the loader takes) is an error
-// like a missing one, not a silent render.
-std::optional<std::string> checkIrLoaded (const CorvantaSaffrelAudioProcessor& processor, const HostCommandLine& options)
+// prepareToPlay loads the response that the active channel names, whether
+// --ir, a state or a preset named it: one that gave no response (missing,
+// unreadable, not a WAV file the loader takes) would play as silence, so it is
+// said aloud. The window shows it dimmed.
+std::optional<std::string> unreadableResponse (const CorvantaSaffrelAudioProcessor& processor, const HostCommandLine& options)
 {
-    if (options.irPath.empty() || processor.getIrLoader().tookResponseFromFile())
+    const auto path = processor.getIrPath();
+    if (path.isEmpty() || processor.getIrLoader().tookResponseFromFile())
         return std::nullopt;
-    return std::string ("impulse-response file not readable: " + options.irPath);
+    const auto named = options.irPath.empty() ? path.toStdString() : options.irPath;
+    return std::string ("impulse-response file not readable: " + named);
 }
 
 int render (const HostCommandLine& options)
@@ -189,10 +197,13 @@ int render (const HostCommandLine& options)
     if (auto problem = configure (processor, options))
         return fail (*problem);
 
+    // A render is an offline one: every change is heard where it is made and
+    // the processor does its housekeeping before each block.
     const int block = options.blockSize;
+    processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (input->sampleRate, block);
     processor.prepareToPlay (input->sampleRate, block);
-    if (auto problem = checkIrLoaded (processor, options))
+    if (auto problem = unreadableResponse (processor, options))
         return fail (*problem);
 
     const int inputLength = input->samples.getNumSamples();
@@ -201,9 +212,6 @@ int render (const HostCommandLine& options)
     juce::AudioBuffer<float> output (numOuts, totalLength);
     juce::AudioBuffer<float> work (channels, block);
     juce::MidiBuffer midi;
-
-    const int housekeepingSamples = (int) (input->sampleRate * CorvantaSaffrelAudioProcessor::housekeepingIntervalMs / 1000.0);
-    int sinceHousekeeping = 0;
 
     for (int start = 0; start < totalLength; start += block)
     {
@@ -222,15 +230,6 @@ int render (const HostCommandLine& options)
 
         for (int c = 0; c < numOuts; ++c)
             output.copyFrom (c, start, work, c, 0, n);
-
-        // The processor's timer runs on the message thread in a real host;
-        // here it ticks every 50 ms of rendered audio.
-        sinceHousekeeping += n;
-        if (sinceHousekeeping >= housekeepingSamples)
-        {
-            sinceHousekeeping = 0;
-            processor.runHousekeeping();
-        }
     }
 
     processor.releaseResources();
@@ -285,8 +284,14 @@ int snapshot (const HostCommandLine& options)
     constexpr int block = 512;
     processor.setRateAndBufferSizeDetails (sampleRate, block);
     processor.prepareToPlay (sampleRate, block);
-    if (auto problem = checkIrLoaded (processor, options))
-        return fail (*problem);
+    // A response named on the command line must be there; one that a state or
+    // preset names is shown dimmed, as the user would see it, and said aloud.
+    if (auto problem = unreadableResponse (processor, options))
+    {
+        if (! options.irPath.empty())
+            return fail (*problem);
+        say (*problem);
+    }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     if (editor == nullptr)
