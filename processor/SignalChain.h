@@ -18,8 +18,10 @@
 // that owns it; it knows nothing of the plug-in framework.
 //
 // Threads: prepare, release and the housekeeping calls run on the host's or the
-// message thread (the processor keeps them apart); process runs on the audio
-// thread and never allocates, locks or waits; parameterSet may run on any thread.
+// message thread (the processor keeps them apart; rendering offline it also runs
+// the housekeeping on the processing thread, between blocks); process runs on the
+// audio thread and never allocates, locks or waits; parameterSet may run on any
+// thread.
 class SignalChain
 {
 public:
@@ -59,7 +61,7 @@ public:
     // Lets the input meter fall as if silence had been metered.
     void decayMeter (int numSamples) noexcept;
 
-    // Housekeeping (message thread): rebuilds the cabinet response after a change
+    // Housekeeping (message thread, or between blocks offline): rebuilds the cabinet response after a change
     // while a slot is on; frees the user response's engine that the audio thread
     // has put aside, and reloads the user response when the path or the
     // resampling switch changed.
