@@ -181,6 +181,16 @@ void checkUnusableRates (juce::AudioPluginFormat& format, const juce::PluginDesc
     }
 }
 
+// Block `block` of a sine whose phase differs between the channels, so that a
+// stereo response shows on both.
+void fillStereoSine (juce::AudioBuffer<float>& buffer, int block)
+{
+    const int n = buffer.getNumSamples();
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < n; ++i)
+            buffer.setSample (c, i, 0.3f * std::sin (0.05f * (float) (block * n + i) + (float) c));
+}
+
 // Rendering offline (VST3's offline processing, LV2's free-wheeling port), a
 // cabinet change that the host makes between two blocks is heard from the first
 // frame of the next one, and the same render repeats to the bit.
@@ -210,9 +220,7 @@ void checkOfflineCabinetChange (juce::AudioPluginFormat& format, const juce::Plu
         {
             if (withChange && block == changeBlock)
                 cabinet->setValue (1.0f);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < blockSamples; ++i)
-                    buffer.setSample (c, i, 0.3f * std::sin (0.05f * (float) (block * blockSamples + i) + (float) c));
+            fillStereoSine (buffer, block);
             plugin->processBlock (buffer, midi);
             // Interleaved, so that a frame's index is its position over 2.
             for (int i = 0; i < blockSamples; ++i)
@@ -265,10 +273,8 @@ void checkRealTimeCabinetChange (juce::AudioPluginFormat& format, const juce::Pl
     juce::MidiBuffer midi;
     const auto renderBoth = [&] (int block)
     {
-        for (auto* buffer : { &a, &b })
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < blockSamples; ++i)
-                    buffer->setSample (c, i, 0.3f * std::sin (0.05f * (float) (block * blockSamples + i) + (float) c));
+        fillStereoSine (a, block);
+        fillStereoSine (b, block);
         changed->processBlock (a, midi);
         unchanged->processBlock (b, midi);
         for (int c = 0; c < 2; ++c)
