@@ -1,0 +1,435 @@
+// Runs the Standalone program on an X display as a desktop does: with a home
+// folder of the check's own holding what a user's may hold at the settings
+// path (a FIFO, a cut or garbled file, a write-protected file or folder), ended
+// by the signals of a logout, a closed terminal or Ctrl+C, killed outright, and
+// started three times under a window manager that frames its windows (twm).
+// Each case checks what the user is left with: the window, the messages on the
+// error output, the exit status and the settings file's bytes and mode.
+//
+// usage: saffrel-standalone-check CASE PROGRAM HOST WORKDIR
+//   CASE: fifo cut random write-protected read-only-folder sigterm sigint sighup
+//         saved-while-running window-place
+//   HOST: the headless host, which writes the plug-in states the cases start from.
+// Exits 77 where a case cannot be set up here (no twm; no way to make a folder
+// read-only for the superuser).
+
+#include "tests/pluginhost/ScreenDriver.h"
+#include "tests/pluginhost/StandaloneProcess.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <csignal>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+constexpr int skipExitCode = 77;
+// Each wait ends at its event; only a failing step waits this long.
+constexpr int patienceMs = 120000;
+// Within a few seconds after a change settles; the margin is the busy machine's.
+constexpr int saveAfterChangeMs = 30000;
+constexpr int editorWidth = 650;
+constexpr int editorHeight = 500;
+const juce::Point<int> gainKnobCentre { 133, 110 };
+const juce::Rectangle<int> gainKnobArea { 109, 85, 48, 50 };
+constexpr float defaultGain = 0.185f;
+constexpr float preparedGain = 0.9f;
+const juce::String windowName = "Corvanta Saffrel";
+
+int failures = 0;
+
+void check (bool condition, const juce::String& what)
+{
+    std::cout << (condition ? "ok: " : "FAILED: ") << what << std::endl;
+    if (! condition)
+        ++failures;
+}
+
+bool waitUntil (int timeoutMs, const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    return true;
+}
+
+juce::File settingsFileIn (const juce::File& home)
+{
+    return home.getChildFile (".config/Corvanta Saffrel.settings");
+}
+
+// The gain of the current program's active channel in a settings file's
+// plug-in state, read as the framework's PropertiesFile and the state's own
+// XML are laid out; nothing when there is no such file or state.
+std::optional<float> gainIn (const juce::File& settings)
+{
+    struct stat status {};
+    if (::stat (settings.getFullPathName().toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode))
+        return {};
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile properties (settings, options);
+    juce::MemoryBlock state;
+    if (! state.fromBase64Encoding (properties.getValue ("filterState")) || state.isEmpty())
+        return {};
+    const auto document = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    if (document == nullptr)
+        return {};
+    auto* programs = document->getChildByName ("Properties");
+    if (programs == nullptr)
+        return {};
+    auto* program = programs->getChildByAttribute ("preset", programs->getStringAttribute ("activePreset"));
+    auto* channel = program != nullptr ? program->getChildByAttribute ("channel", program->getStringAttribute ("activeChannel")) : nullptr;
+    auto* gain = channel != nullptr ? channel->getChildByAttribute ("property", "ampGain") : nullptr;
+    if (gain == nullptr)
+        return {};
+    return gain->getAllSubText().getFloatValue();
+}
+
+juce::String describe (std::optional<float> gain)
+{
+    return gain ? juce::String (*gain, 3) : juce::String ("none");
+}
+
+// A settings file as the framework's PropertiesFile writes it (so as the
+// earlier Standalone program did), holding a plug-in state with a raised gain
+// that the headless host wrote.
+bool writePreparedSettings (const juce::String& host, const juce::File& home)
+{
+    const auto stateFile = home.getSiblingFile (home.getFileName() + "-state.bin");
+    juce::ChildProcess render;
+    if (! render.start (juce::StringArray { host, "render", "pluck", stateFile.getSiblingFile ("render.wav").getFullPathName(),
+                                            "--set", "ampGain=" + juce::String (preparedGain), "--state-out", stateFile.getFullPathName() })
+        || ! render.waitForProcessToFinish (patienceMs) || render.getExitCode() != 0)
+        return false;
+    juce::MemoryBlock state;
+    if (! stateFile.loadFileAsData (state))
+        return false;
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Corvanta Saffrel";
+    options.filenameSuffix = ".settings";
+    options.folderName = home.getChildFile (".config").getFullPathName();
+    juce::PropertiesFile properties (settingsFileIn (home), options);
+    properties.setValue ("filterState", state.toBase64Encoding());
+    properties.setValue ("shouldMuteInput", true);
+    return properties.save();
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+mode_t modeOf (const juce::File& file)
+{
+    struct stat status {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_mode : 0;
+}
+
+juce::Rectangle<int> waitForWindow (const ScreenDriver& screen)
+{
+    juce::Rectangle<int> found;
+    waitUntil (patienceMs, [&] { return ! (found = screen.findWindow (windowName)).isEmpty(); });
+    return found;
+}
+
+// The editor fills the window's content area at its bottom, inside an equal
+// border on the left, right and bottom.
+juce::Rectangle<int> editorIn (juce::Rectangle<int> window)
+{
+    const int border = (window.getWidth() - editorWidth) / 2;
+    return { window.getX() + border, window.getBottom() - border - editorHeight, editorWidth, editorHeight };
+}
+
+bool differs (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return true;
+    return false;
+}
+
+// Drags the gain knob up, as a user turns it, and waits until the window
+// shows it turned: the program has taken the change then.
+bool turnTheGainUp (ScreenDriver& screen, juce::Rectangle<int> window)
+{
+    const auto editor = editorIn (window);
+    const auto knob = gainKnobArea + editor.getPosition();
+    const auto before = screen.grab (knob);
+    const auto centre = editor.getPosition() + gainKnobCentre;
+    screen.drag (centre, centre + juce::Point<int> (0, -80));
+    return waitUntil (patienceMs, [&] { return differs (before, screen.grab (knob)); });
+}
+
+bool endedNormally (std::optional<int> status)
+{
+    return status && WIFEXITED (*status) && WEXITSTATUS (*status) == 0;
+}
+
+// Starts the program, waits for its window, and says how it went.
+juce::Rectangle<int> startAndShow (StandaloneProcess& program, const ScreenDriver& screen, const juce::String& what)
+{
+    check (program.started(), "the program starts");
+    const auto window = waitForWindow (screen);
+    check (! window.isEmpty(), what + " (its window shows)");
+    return window;
+}
+
+void endWith (StandaloneProcess& program, int signalNumber)
+{
+    program.signal (signalNumber);
+    const auto status = program.waitForExit (patienceMs);
+    check (endedNormally (status), "signal " + juce::String (signalNumber) + " ends it as closing the window does: " + program.describeStatus());
+}
+
+//==============================================================================
+int checkFifo (const juce::String& program, const juce::File& home)
+{
+    const auto settings = settingsFileIn (home);
+    settings.getParentDirectory().createDirectory();
+    if (::mkfifo (settings.getFullPathName().toRawUTF8(), 0644) != 0)
+        return skipExitCode;
+
+    ScreenDriver screen;
+    StandaloneProcess run (program, home);
+    startAndShow (run, screen, "a FIFO at the settings path does not hold up the start");
+    check (run.waitForErrorOutput ("is a FIFO", patienceMs), "the error output says why the settings are not read: " + run.errorOutput().trim());
+    endWith (run, SIGTERM);
+    check (S_ISFIFO (modeOf (settings)), "the FIFO is still there, not replaced by a file");
+    return 0;
+}
+
+// A settings file that cannot be read as settings: kept under a name of its
+// own, which is said, and the program starts with the defaults.
+int checkDamaged (const juce::String& program, const juce::String& host, const juce::File& home, bool cut)
+{
+    const auto settings = settingsFileIn (home);
+    if (! writePreparedSettings (host, home))
+    {
+        check (false, "the prepared settings file is written");
+        return 1;
+    }
+
+    juce::MemoryBlock damaged;
+    if (cut)
+    {
+        const auto whole = bytesOf (settings);
+        damaged.append (whole.getData(), whole.getSize() / 2);
+    }
+    else
+    {
+        juce::Random random (45);
+        damaged.setSize (65536);
+        for (size_t i = 0; i < damaged.getSize(); ++i)
+            damaged[i] = (char) random.nextInt (256);
+    }
+    settings.replaceWithData (damaged.getData(), damaged.getSize());
+
+    ScreenDriver screen;
+    StandaloneProcess run (program, home);
+    startAndShow (run, screen, "the program starts beside the damaged file");
+    const auto aside = settings.getSiblingFile (settings.getFileName() + ".damaged");
+    check (run.waitForErrorOutput (aside.getFullPathName(), patienceMs),
+           "the error output names where the damaged file is kept: " + run.errorOutput().trim());
+    check (bytesOf (aside) == damaged, "the damaged file is kept byte for byte as " + aside.getFileName());
+    endWith (run, SIGTERM);
+    check (bytesOf (aside) == damaged, "the kept file is left alone at the end");
+    const auto gain = gainIn (settings);
+    check (gain && std::abs (*gain - defaultGain) < 0.001f, "the program started with the defaults and saved them (gain " + describe (gain) + ")");
+    return 0;
+}
+
+// A settings file the program may not replace: it is left as it was, and
+// the failure is said.
+int checkNotWritable (const juce::String& program, const juce::String& host, const juce::File& home, bool protectFolder)
+{
+    const auto settings = settingsFileIn (home);
+    const auto folder = settings.getParentDirectory();
+    if (! writePreparedSettings (host, home))
+    {
+        check (false, "the prepared settings file is written");
+        return 1;
+    }
+    const auto before = bytesOf (settings);
+
+    // The superuser writes into any folder whatever its mode: a read-only
+    // file system of the folder's own stops it too.
+    bool mounted = false;
+    if (protectFolder)
+    {
+        if (::geteuid() == 0)
+        {
+            const auto keep = home.getChildFile ("kept.settings");
+            settings.copyFileTo (keep);
+            mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m") == 0;
+            if (! mounted)
+                return skipExitCode;
+            keep.copyFileTo (settings);
+            ::mount (nullptr, folder.getFullPathName().toRawUTF8(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+        }
+        else
+        {
+            ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
+        }
+    }
+    else
+    {
+        ::chmod (settings.getFullPathName().toRawUTF8(), 0444);
+    }
+    const auto modeBefore = modeOf (settings);
+    const auto folderModeBefore = modeOf (folder);
+
+    ScreenDriver screen;
+    {
+        StandaloneProcess run (program, home);
+        startAndShow (run, screen, "the program starts");
+        check (run.waitForErrorOutput ("could not be saved", patienceMs), "the error output says the settings could not be saved: " + run.errorOutput().trim());
+        endWith (run, SIGTERM);
+    }
+    check (bytesOf (settings) == before, "the settings file is left byte for byte as it was");
+    check (modeOf (settings) == modeBefore && modeOf (folder) == folderModeBefore, "its mode and its folder's are left as they were");
+    const auto gain = gainIn (settings);
+    check (gain && std::abs (*gain - preparedGain) < 0.001f, "the file still holds its own state (gain " + describe (gain) + ")");
+    check (folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false).size() == 1
+               && folder.findChildFiles (juce::File::findFiles, false, ".*").isEmpty(),
+           "nothing else is left in the folder");
+
+    if (mounted)
+        ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+    else
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    return 0;
+}
+
+// A turn of the gain knob, then the signal a logout (SIGTERM), a closed
+// terminal (SIGHUP) or Ctrl+C (SIGINT) sends: the change is in the file.
+int checkSignal (const juce::String& program, const juce::File& home, int signalNumber)
+{
+    ScreenDriver screen;
+    StandaloneProcess run (program, home);
+    const auto window = startAndShow (run, screen, "the program starts in a fresh home");
+    check (turnTheGainUp (screen, window), "dragging the gain knob up turns it");
+    endWith (run, signalNumber);
+    const auto gain = gainIn (settingsFileIn (home));
+    check (gain && *gain > defaultGain + 0.1f, "the settings file holds the raised gain (" + describe (gain) + ")");
+    return 0;
+}
+
+// A change reaches the file while the program runs, so that a crash keeps it.
+int checkSavedWhileRunning (const juce::String& program, const juce::File& home)
+{
+    ScreenDriver screen;
+    StandaloneProcess run (program, home);
+    const auto window = startAndShow (run, screen, "the program starts in a fresh home");
+    check (turnTheGainUp (screen, window), "dragging the gain knob up turns it");
+    const auto turnedAt = juce::Time::getMillisecondCounter();
+    std::optional<float> gain;
+    const bool saved = waitUntil (saveAfterChangeMs, [&]
+    {
+        gain = gainIn (settingsFileIn (home));
+        return gain && *gain > defaultGain + 0.1f;
+    });
+    check (saved, "the raised gain is in the settings file " + juce::String (juce::Time::getMillisecondCounter() - turnedAt)
+                      + " ms after the turn, while the program runs (gain " + describe (gain) + ")");
+    run.signal (SIGKILL);
+    run.waitForExit (patienceMs);
+    gain = gainIn (settingsFileIn (home));
+    check (gain && *gain > defaultGain + 0.1f, "after the program is killed the file still holds it (" + describe (gain) + ")");
+    return 0;
+}
+
+// Three runs under twm: each opens the window where the last one left it,
+// and the first press on the unfocused window turns the knob under it.
+int checkWindowPlace (const juce::String& program, const juce::File& home)
+{
+    StandaloneProcess windowManager ("/usr/bin/twm", home);
+    if (! windowManager.started() || ! juce::File ("/usr/bin/twm").existsAsFile())
+        return skipExitCode;
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+
+    ScreenDriver screen;
+    juce::Rectangle<int> firstPlace;
+    for (int runNumber = 1; runNumber <= 3; ++runNumber)
+    {
+        StandaloneProcess run (program, home);
+        const auto window = startAndShow (run, screen, "run " + juce::String (runNumber) + " starts under twm");
+        // The frame's placement can follow the first mapping.
+        std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+        const auto placed = screen.findWindow (windowName);
+        if (runNumber == 1)
+            firstPlace = placed;
+        else
+            check (placed.getPosition() == firstPlace.getPosition(), "run " + juce::String (runNumber) + " opens the window at "
+                       + placed.getPosition().toString() + ", where run 1 had it: " + firstPlace.getPosition().toString());
+
+        check (turnTheGainUp (screen, placed), "run " + juce::String (runNumber) + ": the first drag on the window turns the gain knob");
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        const auto after = screen.findWindow (windowName);
+        check (after.getPosition() == placed.getPosition(),
+               "run " + juce::String (runNumber) + ": the press leaves the window where it was (" + placed.getPosition().toString()
+                   + " -> " + after.getPosition().toString() + ")");
+        endWith (run, SIGTERM);
+    }
+    windowManager.signal (SIGTERM);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 5)
+    {
+        std::cerr << "usage: saffrel-standalone-check CASE PROGRAM HOST WORKDIR" << std::endl;
+        return 2;
+    }
+
+    const juce::String kind (argv[1]), program (argv[2]), host (argv[3]);
+    const juce::File work (juce::File::getCurrentWorkingDirectory().getChildFile (argv[4]));
+    const auto home = work.getChildFile ("home");
+    if (home.exists())
+    {
+        ::umount2 (home.getChildFile (".config").getFullPathName().toRawUTF8(), MNT_DETACH);
+        ::chmod (home.getChildFile (".config").getFullPathName().toRawUTF8(), 0755);
+        home.deleteRecursively();
+    }
+    home.createDirectory();
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    int result = 2;
+    if (kind == "fifo")                     result = checkFifo (program, home);
+    else if (kind == "cut")                 result = checkDamaged (program, host, home, true);
+    else if (kind == "random")              result = checkDamaged (program, host, home, false);
+    else if (kind == "write-protected")     result = checkNotWritable (program, host, home, false);
+    else if (kind == "read-only-folder")    result = checkNotWritable (program, host, home, true);
+    else if (kind == "sigterm")             result = checkSignal (program, home, SIGTERM);
+    else if (kind == "sigint")              result = checkSignal (program, home, SIGINT);
+    else if (kind == "sighup")              result = checkSignal (program, home, SIGHUP);
+    else if (kind == "saved-while-running") result = checkSavedWhileRunning (program, home);
+    else if (kind == "window-place")        result = checkWindowPlace (program, home);
+    else
+        std::cerr << "unknown case " << kind << std::endl;
+
+    if (result == skipExitCode)
+    {
+        std::cout << "skipped: the case cannot be set up here" << std::endl;
+        return skipExitCode;
+    }
+    if (result == 0 && failures > 0)
+        result = 1;
+    std::cout << (result == 0 ? "all checks passed" : "some checks FAILED") << std::endl;
+    return result;
+}
