@@ -2,22 +2,29 @@
 // folder of the check's own holding what a user's may hold at the settings
 // path (a FIFO, a cut or garbled file, a write-protected file or folder), ended
 // by the signals of a logout, a closed terminal or Ctrl+C, killed outright, and
-// started three times under a window manager that frames its windows (twm).
+// started three times under a window manager that frames its windows (twm),
+// and played through a JACK server of the check's own.
 // Each case checks what the user is left with: the window, the messages on the
 // error output, the exit status and the settings file's bytes and mode.
 //
 // usage: saffrel-standalone-check CASE PROGRAM HOST WORKDIR
 //   CASE: fifo cut random write-protected read-only-folder sigterm sigint sighup
-//         saved-while-running window-place
+//         saved-while-running window-place jack
 //   HOST: the headless host, which writes the plug-in states the cases start from.
-// Exits 77 where a case cannot be set up here (no twm; no way to make a folder
-// read-only for the superuser).
+// Exits 77 where a case cannot be set up here (no twm; no JACK; no way to make
+// a folder read-only for the superuser).
 
 #include "tests/pluginhost/ScreenDriver.h"
-#include "tests/pluginhost/StandaloneProcess.h"
+#include "tests/pluginhost/SpawnedProgram.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#if SAFFREL_CHECK_JACK
+ #include <jack/jack.h>
+#endif
+
+#include <atomic>
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <iostream>
@@ -102,15 +109,18 @@ juce::String describe (std::optional<float> gain)
 }
 
 // A settings file as the framework's PropertiesFile writes it (so as the
-// earlier Standalone program did), holding a plug-in state with a raised gain
-// that the headless host wrote.
-bool writePreparedSettings (const juce::String& host, const juce::File& home)
+// earlier Standalone program did), holding a plug-in state that the headless
+// host wrote with `sets` applied, and the `extra` values.
+bool writePreparedSettings (const juce::String& host, const juce::File& home, const juce::StringArray& sets,
+                            const std::function<void (juce::PropertiesFile&)>& extra = nullptr)
 {
     const auto stateFile = home.getSiblingFile (home.getFileName() + "-state.bin");
+    juce::StringArray command { host, "render", "pluck", stateFile.getSiblingFile ("render.wav").getFullPathName(),
+                                "--state-out", stateFile.getFullPathName() };
+    for (const auto& set : sets)
+        command.addArray ({ "--set", set });
     juce::ChildProcess render;
-    if (! render.start (juce::StringArray { host, "render", "pluck", stateFile.getSiblingFile ("render.wav").getFullPathName(),
-                                            "--set", "ampGain=" + juce::String (preparedGain), "--state-out", stateFile.getFullPathName() })
-        || ! render.waitForProcessToFinish (patienceMs) || render.getExitCode() != 0)
+    if (! render.start (command) || ! render.waitForProcessToFinish (patienceMs) || render.getExitCode() != 0)
         return false;
     juce::MemoryBlock state;
     if (! stateFile.loadFileAsData (state))
@@ -123,7 +133,14 @@ bool writePreparedSettings (const juce::String& host, const juce::File& home)
     juce::PropertiesFile properties (settingsFileIn (home), options);
     properties.setValue ("filterState", state.toBase64Encoding());
     properties.setValue ("shouldMuteInput", true);
+    if (extra != nullptr)
+        extra (properties);
     return properties.save();
+}
+
+bool writePreparedSettings (const juce::String& host, const juce::File& home)
+{
+    return writePreparedSettings (host, home, { "ampGain=" + juce::String (preparedGain) });
 }
 
 juce::MemoryBlock bytesOf (const juce::File& file)
@@ -181,7 +198,7 @@ bool endedNormally (std::optional<int> status)
 }
 
 // Starts the program, waits for its window, and says how it went.
-juce::Rectangle<int> startAndShow (StandaloneProcess& program, const ScreenDriver& screen, const juce::String& what)
+juce::Rectangle<int> startAndShow (SpawnedProgram& program, const ScreenDriver& screen, const juce::String& what)
 {
     check (program.started(), "the program starts");
     const auto window = waitForWindow (screen);
@@ -189,7 +206,15 @@ juce::Rectangle<int> startAndShow (StandaloneProcess& program, const ScreenDrive
     return window;
 }
 
-void endWith (StandaloneProcess& program, int signalNumber)
+// As a user closes it: through the window manager's close request.
+void endByClosing (SpawnedProgram& program, ScreenDriver& screen)
+{
+    check (screen.askToClose (windowName), "the window is asked to close");
+    const auto status = program.waitForExit (patienceMs);
+    check (endedNormally (status), "closing the window ends the program: " + program.describeStatus());
+}
+
+void endWith (SpawnedProgram& program, int signalNumber)
 {
     program.signal (signalNumber);
     const auto status = program.waitForExit (patienceMs);
@@ -205,7 +230,7 @@ int checkFifo (const juce::String& program, const juce::File& home)
         return skipExitCode;
 
     ScreenDriver screen;
-    StandaloneProcess run (program, home);
+    SpawnedProgram run ({ program }, home);
     startAndShow (run, screen, "a FIFO at the settings path does not hold up the start");
     check (run.waitForErrorOutput ("is a FIFO", patienceMs), "the error output says why the settings are not read: " + run.errorOutput().trim());
     endWith (run, SIGTERM);
@@ -240,13 +265,13 @@ int checkDamaged (const juce::String& program, const juce::String& host, const j
     settings.replaceWithData (damaged.getData(), damaged.getSize());
 
     ScreenDriver screen;
-    StandaloneProcess run (program, home);
+    SpawnedProgram run ({ program }, home);
     startAndShow (run, screen, "the program starts beside the damaged file");
     const auto aside = settings.getSiblingFile (settings.getFileName() + ".damaged");
     check (run.waitForErrorOutput (aside.getFullPathName(), patienceMs),
            "the error output names where the damaged file is kept: " + run.errorOutput().trim());
     check (bytesOf (aside) == damaged, "the damaged file is kept byte for byte as " + aside.getFileName());
-    endWith (run, SIGTERM);
+    endByClosing (run, screen);
     check (bytesOf (aside) == damaged, "the kept file is left alone at the end");
     const auto gain = gainIn (settings);
     check (gain && std::abs (*gain - defaultGain) < 0.001f, "the program started with the defaults and saved them (gain " + describe (gain) + ")");
@@ -295,10 +320,10 @@ int checkNotWritable (const juce::String& program, const juce::String& host, con
 
     ScreenDriver screen;
     {
-        StandaloneProcess run (program, home);
+        SpawnedProgram run ({ program }, home);
         startAndShow (run, screen, "the program starts");
         check (run.waitForErrorOutput ("could not be saved", patienceMs), "the error output says the settings could not be saved: " + run.errorOutput().trim());
-        endWith (run, SIGTERM);
+        endByClosing (run, screen);
     }
     check (bytesOf (settings) == before, "the settings file is left byte for byte as it was");
     check (modeOf (settings) == modeBefore && modeOf (folder) == folderModeBefore, "its mode and its folder's are left as they were");
@@ -320,7 +345,7 @@ int checkNotWritable (const juce::String& program, const juce::String& host, con
 int checkSignal (const juce::String& program, const juce::File& home, int signalNumber)
 {
     ScreenDriver screen;
-    StandaloneProcess run (program, home);
+    SpawnedProgram run ({ program }, home);
     const auto window = startAndShow (run, screen, "the program starts in a fresh home");
     check (turnTheGainUp (screen, window), "dragging the gain knob up turns it");
     endWith (run, signalNumber);
@@ -333,7 +358,7 @@ int checkSignal (const juce::String& program, const juce::File& home, int signal
 int checkSavedWhileRunning (const juce::String& program, const juce::File& home)
 {
     ScreenDriver screen;
-    StandaloneProcess run (program, home);
+    SpawnedProgram run ({ program }, home);
     const auto window = startAndShow (run, screen, "the program starts in a fresh home");
     check (turnTheGainUp (screen, window), "dragging the gain knob up turns it");
     const auto turnedAt = juce::Time::getMillisecondCounter();
@@ -356,37 +381,247 @@ int checkSavedWhileRunning (const juce::String& program, const juce::File& home)
 // and the first press on the unfocused window turns the knob under it.
 int checkWindowPlace (const juce::String& program, const juce::File& home)
 {
-    StandaloneProcess windowManager ("/usr/bin/twm", home);
-    if (! windowManager.started() || ! juce::File ("/usr/bin/twm").existsAsFile())
+    const juce::File twm ("/usr/bin/twm");
+    if (! twm.existsAsFile())
         return skipExitCode;
-    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    // The fonts of twm's own defaults are not on every display; "fixed" is.
+    home.getChildFile (".twmrc").replaceWithText ("TitleFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\n"
+                                                  "ResizeFont \"fixed\"\nIconManagerFont \"fixed\"\n");
+    SpawnedProgram windowManager ({ twm.getFullPathName() }, home);
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+    check (! windowManager.hasExited(), "twm runs: " + windowManager.describeStatus());
 
     ScreenDriver screen;
     juce::Rectangle<int> firstPlace;
     for (int runNumber = 1; runNumber <= 3; ++runNumber)
     {
-        StandaloneProcess run (program, home);
-        const auto window = startAndShow (run, screen, "run " + juce::String (runNumber) + " starts under twm");
-        // The frame's placement can follow the first mapping.
-        std::this_thread::sleep_for (std::chrono::milliseconds (1000));
-        const auto placed = screen.findWindow (windowName);
+        const auto named = "run " + juce::String (runNumber);
+        SpawnedProgram run ({ program }, home);
+        startAndShow (run, screen, named + " starts under twm");
+        // Where the window settles once twm has framed it.
+        juce::Rectangle<int> placed;
+        waitUntil (5000, [&]
+        {
+            const auto now = screen.findWindow (windowName);
+            const bool settled = now == placed && ! now.isEmpty();
+            placed = now;
+            if (! settled)
+                std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            return settled;
+        });
         if (runNumber == 1)
             firstPlace = placed;
         else
-            check (placed.getPosition() == firstPlace.getPosition(), "run " + juce::String (runNumber) + " opens the window at "
-                       + placed.getPosition().toString() + ", where run 1 had it: " + firstPlace.getPosition().toString());
+            check (placed.getPosition() == firstPlace.getPosition(),
+                   named + " opens the window at " + placed.getPosition().toString() + ", where run 1 had it: " + firstPlace.getPosition().toString());
 
-        check (turnTheGainUp (screen, placed), "run " + juce::String (runNumber) + ": the first drag on the window turns the gain knob");
+        check (turnTheGainUp (screen, placed), named + ": the first drag on the window turns the gain knob");
         std::this_thread::sleep_for (std::chrono::milliseconds (500));
         const auto after = screen.findWindow (windowName);
         check (after.getPosition() == placed.getPosition(),
-               "run " + juce::String (runNumber) + ": the press leaves the window where it was (" + placed.getPosition().toString()
-                   + " -> " + after.getPosition().toString() + ")");
-        endWith (run, SIGTERM);
+               named + ": the press leaves the window where it was (" + placed.getPosition().toString() + " -> " + after.getPosition().toString() + ")");
+        endByClosing (run, screen);
     }
+    check (! windowManager.hasExited(), "twm ran to the end");
     windowManager.signal (SIGTERM);
     return 0;
 }
+
+#if SAFFREL_CHECK_JACK
+//==============================================================================
+// A JACK client of the check's own: it plays a sine into the Standalone's
+// first input and records what comes back on its first output.
+class JackProbe
+{
+public:
+    static constexpr double frequencyHz = 441.0;
+    static constexpr float amplitude = 0.25f;
+
+    JackProbe()
+    {
+        jack_status_t status {};
+        client = jack_client_open ("saffrel-probe", JackNoStartServer, &status);
+        if (client == nullptr)
+            return;
+        source = jack_port_register (client, "source", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        sink = jack_port_register (client, "sink", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        sampleRate = (double) jack_get_sample_rate (client);
+        recording.resize ((size_t) (sampleRate * recordSeconds));
+        jack_set_process_callback (client, [] (jack_nframes_t frames, void* self) { return static_cast<JackProbe*> (self)->process (frames); }, this);
+        if (source == nullptr || sink == nullptr || jack_activate (client) != 0)
+        {
+            jack_client_close (client);
+            client = nullptr;
+        }
+    }
+
+    ~JackProbe()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool isOpen() const noexcept { return client != nullptr; }
+
+    // The first port of `clientName` that takes audio in (or gives it out).
+    juce::String portOf (const juce::String& clientName, bool input) const
+    {
+        juce::String found;
+        if (const char** ports = jack_get_ports (client, (clientName + ":.*").toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
+                                                 input ? JackPortIsInput : JackPortIsOutput))
+        {
+            if (ports[0] != nullptr)
+                found = ports[0];
+            jack_free (ports);
+        }
+        return found;
+    }
+
+    bool connect (const juce::String& from, const juce::String& to) const
+    {
+        return jack_connect (client, from.toRawUTF8(), to.toRawUTF8()) == 0;
+    }
+
+    juce::String sourceName() const { return jack_port_name (source); }
+    juce::String sinkName() const { return jack_port_name (sink); }
+    std::size_t recorded() const noexcept { return written.load(); }
+    double rate() const noexcept { return sampleRate; }
+
+    // Where the recording first rises above the noise, or nothing.
+    std::optional<std::size_t> onset() const
+    {
+        for (std::size_t i = 0; i < recorded(); ++i)
+            if (std::abs (recording[i]) > 0.01f)
+                return i;
+        return {};
+    }
+
+    float rms (std::size_t from, std::size_t count) const
+    {
+        double sum = 0.0;
+        for (std::size_t i = from; i < from + count; ++i)
+            sum += (double) recording[i] * recording[i];
+        return (float) std::sqrt (sum / (double) count);
+    }
+
+    bool allFinite() const
+    {
+        for (std::size_t i = 0; i < recorded(); ++i)
+            if (! std::isfinite (recording[i]))
+                return false;
+        return true;
+    }
+
+private:
+    static constexpr double recordSeconds = 30.0;
+
+    int process (jack_nframes_t frames)
+    {
+        auto* out = static_cast<float*> (jack_port_get_buffer (source, frames));
+        const auto* in = static_cast<const float*> (jack_port_get_buffer (sink, frames));
+        const double step = 2.0 * juce::MathConstants<double>::pi * frequencyHz / sampleRate;
+        auto at = written.load (std::memory_order_relaxed);
+        for (jack_nframes_t i = 0; i < frames; ++i)
+        {
+            out[i] = amplitude * (float) std::sin (phase);
+            phase = std::fmod (phase + step, 2.0 * juce::MathConstants<double>::pi);
+            if (at < recording.size())
+                recording[at++] = in[i];
+        }
+        written.store (at);
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* source = nullptr;
+    jack_port_t* sink = nullptr;
+    double sampleRate = 48000.0, phase = 0.0;
+    std::vector<float> recording;
+    std::atomic<std::size_t> written { 0 };
+};
+
+// A JACK server of the check's own on the dummy back end, the Standalone told
+// by its settings file (as an earlier version wrote it) to play through JACK
+// with the power switch off, and the probe's sine routed through it: with the
+// power off the plug-in passes its input untouched, so what comes back has the
+// sine's own level, 0.25 / sqrt 2.
+int checkJack (const juce::String& program, const juce::String& host, const juce::File& home)
+{
+    const juce::File jackd ("/usr/bin/jackd");
+    if (! jackd.existsAsFile())
+        return skipExitCode;
+
+    const auto serverName = "saffrel-check-" + juce::String ((int) ::getpid());
+    ::setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
+    juce::StringPairArray environment;
+    environment.set ("JACK_DEFAULT_SERVER", serverName);
+    SpawnedProgram server ({ jackd.getFullPathName(), "--no-realtime", "--name", serverName, "-d", "dummy", "-r", "48000", "-p", "256" },
+                           home, environment);
+    check (server.started(), "the JACK server starts");
+
+    std::unique_ptr<JackProbe> probe;
+    waitUntil (patienceMs, [&] { probe = std::make_unique<JackProbe>(); return probe->isOpen() || server.hasExited(); });
+    check (probe->isOpen(), "the check's own JACK client joins the server");
+    if (! probe->isOpen())
+        return 1;
+
+    const bool prepared = writePreparedSettings (host, home, { "bypass=0" }, [] (juce::PropertiesFile& properties)
+    {
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "JACK");
+        setup.setAttribute ("audioOutputDeviceName", "system");
+        setup.setAttribute ("audioInputDeviceName", "system");
+        setup.setAttribute ("audioDeviceRate", 48000);
+        setup.setAttribute ("audioDeviceBufferSize", 256);
+        properties.setValue ("audioSetup", &setup);
+        properties.setValue ("shouldMuteInput", false);
+    });
+    check (prepared, "the settings file naming JACK is written");
+
+    SpawnedProgram run ({ program }, home, environment);
+    check (run.started(), "the program starts");
+    juce::String input, output;
+    const bool appeared = waitUntil (patienceMs, [&]
+    {
+        input = probe->portOf ("Corvanta Saffrel", true);
+        output = probe->portOf ("Corvanta Saffrel", false);
+        return input.isNotEmpty() && output.isNotEmpty();
+    });
+    check (appeared, "the program's JACK ports appear: " + input + ", " + output);
+    if (! appeared)
+        return 1;
+    check (probe->connect (probe->sourceName(), input) && probe->connect (output, probe->sinkName()),
+           "the probe's source feeds " + input + " and its sink hears " + output);
+
+    // Half a second to settle after the sound arrives, then a second to measure.
+    const auto settle = (std::size_t) (probe->rate() * 0.5);
+    const auto span = (std::size_t) probe->rate();
+    std::optional<std::size_t> start;
+    const bool heard = waitUntil (patienceMs, [&]
+    {
+        start = probe->onset();
+        return start && probe->recorded() >= *start + settle + span;
+    });
+    check (heard, "the sine comes back from the program");
+    if (heard)
+    {
+        const float level = probe->rms (*start + settle, span);
+        const float expected = JackProbe::amplitude / std::sqrt (2.0f);
+        check (std::abs (juce::Decibels::gainToDecibels (level / expected)) < 0.05f,
+               "it comes back at the sine's own level: " + juce::String (level, 5) + " against " + juce::String (expected, 5));
+    }
+    check (probe->allFinite(), "every sample that came back is finite");
+    endWith (run, SIGTERM);
+    server.signal (SIGTERM);
+    server.waitForExit (patienceMs);
+    return 0;
+}
+#else
+int checkJack (const juce::String&, const juce::String&, const juce::File&)
+{
+    return skipExitCode;
+}
+#endif
 } // namespace
 
 int main (int argc, char** argv)
@@ -420,6 +655,7 @@ int main (int argc, char** argv)
     else if (kind == "sighup")              result = checkSignal (program, home, SIGHUP);
     else if (kind == "saved-while-running") result = checkSavedWhileRunning (program, home);
     else if (kind == "window-place")        result = checkWindowPlace (program, home);
+    else if (kind == "jack")                result = checkJack (program, host, home);
     else
         std::cerr << "unknown case " << kind << std::endl;
 

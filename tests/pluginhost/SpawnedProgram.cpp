@@ -1,4 +1,4 @@
-#include "tests/pluginhost/StandaloneProcess.h"
+#include "tests/pluginhost/SpawnedProgram.h"
 
 #include <atomic>
 #include <csignal>
@@ -16,8 +16,8 @@ namespace
 std::atomic<int> processesStarted { 0 };
 }
 
-StandaloneProcess::StandaloneProcess (const juce::String& program, const juce::File& home, const juce::StringPairArray& environment)
-    : errorFile (home.getSiblingFile (juce::File (program).getFileNameWithoutExtension().replaceCharacter (' ', '-') + "-"
+SpawnedProgram::SpawnedProgram (const juce::StringArray& command, const juce::File& home, const juce::StringPairArray& environment)
+    : errorFile (home.getSiblingFile (juce::File (command[0]).getFileNameWithoutExtension().replaceCharacter (' ', '-') + "-"
                                       + juce::String (++processesStarted) + "-stderr.txt"))
 {
     errorFile.deleteFile();
@@ -41,19 +41,25 @@ StandaloneProcess::StandaloneProcess (const juce::String& program, const juce::F
         envp.push_back (t.data());
     envp.push_back (nullptr);
 
-    auto path = program.toStdString();
-    char* argv[] = { path.data(), nullptr };
+    std::vector<std::string> words;
+    for (const auto& word : command)
+        words.push_back (word.toStdString());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back (w.data());
+    argv.push_back (nullptr);
+    const auto& path = words.front();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 2, errorFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (::posix_spawn (&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+    if (::posix_spawn (&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy (&actions);
 }
 
-StandaloneProcess::~StandaloneProcess()
+SpawnedProgram::~SpawnedProgram()
 {
     if (started() && ! hasExited())
     {
@@ -62,12 +68,12 @@ StandaloneProcess::~StandaloneProcess()
     }
 }
 
-bool StandaloneProcess::signal (int signalNumber) const
+bool SpawnedProgram::signal (int signalNumber) const
 {
     return started() && ::kill (pid, signalNumber) == 0;
 }
 
-bool StandaloneProcess::hasExited()
+bool SpawnedProgram::hasExited()
 {
     if (status || ! started())
         return true;
@@ -77,7 +83,7 @@ bool StandaloneProcess::hasExited()
     return status.has_value();
 }
 
-std::optional<int> StandaloneProcess::waitForExit (int timeoutMs)
+std::optional<int> SpawnedProgram::waitForExit (int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! hasExited() && juce::Time::getMillisecondCounter() < end)
@@ -85,12 +91,12 @@ std::optional<int> StandaloneProcess::waitForExit (int timeoutMs)
     return status;
 }
 
-juce::String StandaloneProcess::errorOutput() const
+juce::String SpawnedProgram::errorOutput() const
 {
     return errorFile.loadFileAsString();
 }
 
-bool StandaloneProcess::waitForErrorOutput (const juce::String& text, int timeoutMs) const
+bool SpawnedProgram::waitForErrorOutput (const juce::String& text, int timeoutMs) const
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! errorOutput().contains (text))
@@ -102,7 +108,7 @@ bool StandaloneProcess::waitForErrorOutput (const juce::String& text, int timeou
     return true;
 }
 
-juce::String StandaloneProcess::describeStatus() const
+juce::String SpawnedProgram::describeStatus() const
 {
     if (! status)
         return "still running";

@@ -5,17 +5,18 @@
 #include <optional>
 #include <sys/types.h>
 
-// The Standalone program run as a child with a home folder of the test's own
-// and extra environment, its error output kept in a file, so that a test can
-// send it signals and read its exit status. Killed if still running at the end.
-class StandaloneProcess
+// A program the checks run (the Standalone, a window manager, a JACK server)
+// as a child with a home folder of the check's own and extra environment, its
+// error output kept in a file beside that home, so that a check can send it
+// signals and read its exit status. Killed if still running at the end.
+class SpawnedProgram
 {
 public:
-    StandaloneProcess (const juce::String& program, const juce::File& home, const juce::StringPairArray& environment = {});
-    ~StandaloneProcess();
+    SpawnedProgram (const juce::StringArray& command, const juce::File& home, const juce::StringPairArray& environment = {});
+    ~SpawnedProgram();
 
-    StandaloneProcess (const StandaloneProcess&) = delete;
-    StandaloneProcess& operator= (const StandaloneProcess&) = delete;
+    SpawnedProgram (const SpawnedProgram&) = delete;
+    SpawnedProgram& operator= (const SpawnedProgram&) = delete;
 
     bool started() const noexcept { return pid > 0; }
     bool signal (int signalNumber) const;
