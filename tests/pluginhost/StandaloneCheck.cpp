@@ -540,78 +540,173 @@ private:
     std::atomic<std::size_t> written { 0 };
 };
 
+// A WAV file of 32-bit float samples, two channels: the sine on the left,
+// silence on the right, as the probe plays into the program's two inputs.
+bool writeSineWav (const juce::File& file, double sampleRate, double seconds)
+{
+    const auto frames = (juce::uint32) (sampleRate * seconds);
+    juce::MemoryOutputStream out;
+    const juce::uint32 dataBytes = frames * 2 * 4;
+    out.write ("RIFF", 4); out.writeInt ((int) (36 + dataBytes)); out.write ("WAVE", 4);
+    out.write ("fmt ", 4); out.writeInt (16); out.writeShort (3); out.writeShort (2);
+    out.writeInt ((int) sampleRate); out.writeInt ((int) sampleRate * 8); out.writeShort (8); out.writeShort (32);
+    out.write ("data", 4); out.writeInt ((int) dataBytes);
+    const double step = 2.0 * juce::MathConstants<double>::pi * JackProbe::frequencyHz / sampleRate;
+    for (juce::uint32 i = 0; i < frames; ++i)
+    {
+        out.writeFloat (JackProbe::amplitude * (float) std::sin (step * i));
+        out.writeFloat (0.0f);
+    }
+    return file.replaceWithData (out.getData(), out.getDataSize());
+}
+
+// The RMS of the left channel of a WAV file of 32-bit float samples over
+// [fromSeconds, fromSeconds + 1 s); nothing when the file is not such a file.
+std::optional<float> leftRmsOfFloatWav (const juce::File& file, double fromSeconds)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 12)
+        return {};
+    juce::MemoryInputStream in (bytes, false);
+    in.skipNextBytes (12);
+    int channels = 0, bits = 0, format = 0, rate = 0;
+    while (! in.isExhausted())
+    {
+        char id[5] = {};
+        in.read (id, 4);
+        const auto size = (juce::uint32) in.readInt();
+        const auto next = in.getPosition() + size + (size & 1);
+        if (juce::String (id) == "fmt ")
+        {
+            format = in.readShort(); channels = in.readShort(); rate = in.readInt();
+            in.skipNextBytes (6);
+            bits = in.readShort();
+        }
+        else if (juce::String (id) == "data" && channels > 0 && bits == 32 && (format == 3 || format == -2))
+        {
+            const auto first = (juce::int64) (fromSeconds * rate);
+            const auto count = (juce::int64) rate;
+            if ((first + count) * channels * 4 > (juce::int64) size)
+                return {};
+            double sum = 0.0;
+            const auto dataStart = in.getPosition();
+            for (juce::int64 i = first; i < first + count; ++i)
+            {
+                in.setPosition (dataStart + i * channels * 4);
+                const double v = in.readFloat();
+                sum += v * v;
+            }
+            return (float) std::sqrt (sum / (double) count);
+        }
+        in.setPosition (next);
+    }
+    return {};
+}
+
 // A JACK server of the check's own on the dummy back end, the Standalone told
-// by its settings file (as an earlier version wrote it) to play through JACK
-// with the power switch off, and the probe's sine routed through it: with the
-// power off the plug-in passes its input untouched, so what comes back has the
-// sine's own level, 0.25 / sqrt 2.
+// by its settings file (as an earlier version wrote it) to play through JACK,
+// and the probe's sine routed through it. With the power switch off the
+// plug-in passes its input untouched, so what comes back has the sine's own
+// level, 0.25 / sqrt 2; with the defaults it is what the headless host renders
+// from the same sine and the same state, measured over the same second.
 int checkJack (const juce::String& program, const juce::String& host, const juce::File& home)
 {
     const juce::File jackd ("/usr/bin/jackd");
     if (! jackd.existsAsFile())
         return skipExitCode;
 
+    constexpr double sampleRate = 48000.0;
+    constexpr double measureFromSeconds = 2.5;
     const auto serverName = "saffrel-check-" + juce::String ((int) ::getpid());
     ::setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
     juce::StringPairArray environment;
     environment.set ("JACK_DEFAULT_SERVER", serverName);
-    SpawnedProgram server ({ jackd.getFullPathName(), "--no-realtime", "--name", serverName, "-d", "dummy", "-r", "48000", "-p", "256" },
+    SpawnedProgram server ({ jackd.getFullPathName(), "--no-realtime", "--name", serverName, "-d", "dummy",
+                             "-r", juce::String ((int) sampleRate), "-p", "256" },
                            home, environment);
     check (server.started(), "the JACK server starts");
 
-    std::unique_ptr<JackProbe> probe;
-    waitUntil (patienceMs, [&] { probe = std::make_unique<JackProbe>(); return probe->isOpen() || server.hasExited(); });
-    check (probe->isOpen(), "the check's own JACK client joins the server");
-    if (! probe->isOpen())
-        return 1;
+    struct Case { const char* name; juce::StringArray sets; float toleranceDb; };
+    const Case cases[] {
+        { "the power switch off", { "bypass=0" }, 0.05f },
+        { "the default settings", {}, 1.0f },
+    };
 
-    const bool prepared = writePreparedSettings (host, home, { "bypass=0" }, [] (juce::PropertiesFile& properties)
+    for (const auto& c : cases)
     {
-        juce::XmlElement setup ("DEVICESETUP");
-        setup.setAttribute ("deviceType", "JACK");
-        setup.setAttribute ("audioOutputDeviceName", "system");
-        setup.setAttribute ("audioInputDeviceName", "system");
-        setup.setAttribute ("audioDeviceRate", 48000);
-        setup.setAttribute ("audioDeviceBufferSize", 256);
-        properties.setValue ("audioSetup", &setup);
-        properties.setValue ("shouldMuteInput", false);
-    });
-    check (prepared, "the settings file naming JACK is written");
+        const juce::String named (c.name);
+        std::unique_ptr<JackProbe> probe;
+        waitUntil (patienceMs, [&] { probe = std::make_unique<JackProbe>(); return probe->isOpen() || server.hasExited(); });
+        check (probe->isOpen(), named + ": the check's own JACK client joins the server");
+        if (! probe->isOpen())
+            return 1;
 
-    SpawnedProgram run ({ program }, home, environment);
-    check (run.started(), "the program starts");
-    juce::String input, output;
-    const bool appeared = waitUntil (patienceMs, [&]
-    {
-        input = probe->portOf ("Corvanta Saffrel", true);
-        output = probe->portOf ("Corvanta Saffrel", false);
-        return input.isNotEmpty() && output.isNotEmpty();
-    });
-    check (appeared, "the program's JACK ports appear: " + input + ", " + output);
-    if (! appeared)
-        return 1;
-    check (probe->connect (probe->sourceName(), input) && probe->connect (output, probe->sinkName()),
-           "the probe's source feeds " + input + " and its sink hears " + output);
+        const bool prepared = writePreparedSettings (host, home, c.sets, [&] (juce::PropertiesFile& properties)
+        {
+            juce::XmlElement setup ("DEVICESETUP");
+            setup.setAttribute ("deviceType", "JACK");
+            setup.setAttribute ("audioOutputDeviceName", "system");
+            setup.setAttribute ("audioInputDeviceName", "system");
+            setup.setAttribute ("audioDeviceRate", sampleRate);
+            setup.setAttribute ("audioDeviceBufferSize", 256);
+            properties.setValue ("audioSetup", &setup);
+            properties.setValue ("shouldMuteInput", false);
+        });
+        check (prepared, named + ": the settings file naming JACK is written");
 
-    // Half a second to settle after the sound arrives, then a second to measure.
-    const auto settle = (std::size_t) (probe->rate() * 0.5);
-    const auto span = (std::size_t) probe->rate();
-    std::optional<std::size_t> start;
-    const bool heard = waitUntil (patienceMs, [&]
-    {
-        start = probe->onset();
-        return start && probe->recorded() >= *start + settle + span;
-    });
-    check (heard, "the sine comes back from the program");
-    if (heard)
-    {
-        const float level = probe->rms (*start + settle, span);
-        const float expected = JackProbe::amplitude / std::sqrt (2.0f);
-        check (std::abs (juce::Decibels::gainToDecibels (level / expected)) < 0.05f,
-               "it comes back at the sine's own level: " + juce::String (level, 5) + " against " + juce::String (expected, 5));
+        // What the headless host makes of the same sine with the same state.
+        std::optional<float> expected;
+        if (c.sets.isEmpty())
+        {
+            const auto in = home.getSiblingFile ("sine.wav"), out = home.getSiblingFile ("rendered.wav");
+            juce::ChildProcess render;
+            const bool rendered = writeSineWav (in, sampleRate, measureFromSeconds + 2.0)
+                && render.start (juce::StringArray { host, "render", in.getFullPathName(), out.getFullPathName(), "--layout", "2x2",
+                                                     "--state-in", home.getSiblingFile (home.getFileName() + "-state.bin").getFullPathName() })
+                && render.waitForProcessToFinish (patienceMs) && render.getExitCode() == 0;
+            expected = rendered ? leftRmsOfFloatWav (out, measureFromSeconds) : std::nullopt;
+            check (expected.has_value(), named + ": the headless host renders the sine: " + render.readAllProcessOutput().trim());
+        }
+        else
+        {
+            expected = JackProbe::amplitude / std::sqrt (2.0f);
+        }
+
+        SpawnedProgram run ({ program }, home, environment);
+        check (run.started(), named + ": the program starts");
+        juce::String input, output;
+        const bool appeared = waitUntil (patienceMs, [&]
+        {
+            input = probe->portOf ("Corvanta Saffrel", true);
+            output = probe->portOf ("Corvanta Saffrel", false);
+            return input.isNotEmpty() && output.isNotEmpty();
+        });
+        check (appeared, named + ": the program's JACK ports appear: " + input + ", " + output);
+        if (! appeared)
+            return 1;
+        check (probe->connect (probe->sourceName(), input) && probe->connect (output, probe->sinkName()),
+               named + ": the probe's source feeds " + input + " and its sink hears " + output);
+
+        // The second that starts measureFromSeconds after the sound arrives.
+        const auto skip = (std::size_t) (probe->rate() * measureFromSeconds);
+        const auto span = (std::size_t) probe->rate();
+        std::optional<std::size_t> start;
+        const bool heard = waitUntil (patienceMs, [&]
+        {
+            start = probe->onset();
+            return start && probe->recorded() >= *start + skip + span;
+        });
+        check (heard, named + ": the sine comes back from the program");
+        if (heard && expected)
+        {
+            const float level = probe->rms (*start + skip, span);
+            const float differenceDb = juce::Decibels::gainToDecibels (level / *expected);
+            check (std::abs (differenceDb) < c.toleranceDb, named + ": it comes back at " + juce::String (level, 5) + " RMS against "
+                                                                + juce::String (*expected, 5) + " expected (" + juce::String (differenceDb, 3) + " dB)");
+        }
+        check (probe->allFinite(), named + ": every sample that came back is finite");
+        endWith (run, SIGTERM);
     }
-    check (probe->allFinite(), "every sample that came back is finite");
-    endWith (run, SIGTERM);
     server.signal (SIGTERM);
     server.waitForExit (patienceMs);
     return 0;
