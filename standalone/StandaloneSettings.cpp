@@ -184,6 +184,9 @@ juce::String StandaloneSettings::whyNotWritten() const
     struct stat status {};
     if (::stat (path.getFullPathName().toRawUTF8(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return "the file is write-protected";
+    if (::lstat (path.getFullPathName().toRawUTF8(), &status) == 0 && S_ISLNK (status.st_mode)
+        && ::stat (path.getFullPathName().toRawUTF8(), &status) != 0)
+        return "it is a link to nothing";
 
     struct statvfs volume {};
     if (::statvfs (folder.getFullPathName().toRawUTF8(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0)
