@@ -69,8 +69,9 @@ namespace
     };
 
     // The first offsets of both tags, tested at every byte from the start of the
-    // stream; the blocks overlap by three bytes so that no offset is skipped.
-    // False when the stream ends before both were seen.
+    // stream up to the search limit; the blocks overlap by three bytes so that no
+    // offset is skipped. False when the stream or the limit ends before both were
+    // seen.
     bool findChunks (juce::InputStream& stream, ChunkOffsets& found)
     {
         if (! stream.setPosition (0))
@@ -82,7 +83,13 @@ namespace
 
         for (;;)
         {
-            const int got = stream.read (block.data() + held, WavReader::searchBlockBytes - held);
+            const auto unread = WavReader::searchLimitBytes - (blockStart + held);
+            const int wanted = (int) std::min<std::int64_t> (WavReader::searchBlockBytes - held, unread);
+
+            if (wanted <= 0)
+                return false;
+
+            const int got = stream.read (block.data() + held, wanted);
 
             if (got <= 0)
                 return false;
