@@ -1,5 +1,6 @@
 #include "dsp/cabinet/IRLoader2.h"
 #include "dsp/cabinet/IrResampler.h"
+#include "dsp/cabinet/WavReader.h"
 #include "tests/SparseWavFiles.h"
 #include "tests/TempFolder.h"
 #include "tests/UniformNoise.h"
@@ -146,22 +147,33 @@ namespace
     // What a pick of a response costs the window: its check, then the load, at
     // 48 kHz. Argument 0: the one-second response above, 1: a RIFF/WAVE header
     // in front of 10 GB of holes, 2: a response behind two 4 GB JUNK chunks of
-    // holes. The two sparse files are refused; their times against the first
-    // are the figure.
+    // holes, 3: a header and 4 MB of the bytes the tag search stops at most
+    // often. All but the first are refused; their times against the first are
+    // the figure.
     void BM_IrPickFile (benchmark::State& state)
     {
         static const TempFolder folder;
         static const auto headerOnly = folder.file ("riff10g.wav");
         static const auto behindJunk = folder.file ("junk8g.wav");
+        static const auto dense = folder.file ("tttt.wav");
         static const bool made = sparsewav::headerOnly (headerOnly, 10 * sparsewav::gigabyte)
-                                 && sparsewav::behindHugeJunk (behindJunk);
+                                 && sparsewav::behindHugeJunk (behindJunk)
+                                 && [] {
+                                        // The search's worst bytes: a 't', the third byte of both tags, at every offset.
+                                        WavTestFiles::Bytes bytes;
+                                        WavTestFiles::putTag (bytes, "RIFF");
+                                        WavTestFiles::putU32 (bytes, 0xFFFFFFF0u);
+                                        WavTestFiles::putTag (bytes, "WAVE");
+                                        bytes.resize ((std::size_t) (WavReader::searchLimitBytes + 1024), 't');
+                                        return dense.replaceWithData (bytes.data(), bytes.size());
+                                    }();
         if (! made)
         {
             state.SkipWithError ("no sparse files on this file system");
             return;
         }
         const auto which = state.range (0);
-        const auto& file = which == 0 ? longResponseFile (false) : which == 1 ? headerOnly : behindJunk;
+        const auto& file = which == 0 ? longResponseFile (false) : which == 1 ? headerOnly : which == 2 ? behindJunk : dense;
         auto loader = std::make_unique<IRLoader2>();
         loader->setSampleRate (48000.0f);
 
@@ -176,8 +188,9 @@ namespace
         }
         state.counters["accepted"] = accepted ? 1.0 : 0.0;
         state.counters["apparentGB"] = (double) file.getSize() / (double) sparsewav::gigabyte;
-        state.SetLabel (which == 0 ? "1 s response" : which == 1 ? "10 GB of holes behind a header" : "behind two 4 GB JUNK chunks");
+        state.SetLabel (which == 0 ? "1 s response" : which == 1 ? "10 GB of holes behind a header"
+                        : which == 2 ? "behind two 4 GB JUNK chunks" : "4 MB of 't' behind a header");
     }
-    BENCHMARK (BM_IrPickFile)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+    BENCHMARK (BM_IrPickFile)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 }
 
