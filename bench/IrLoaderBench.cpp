@@ -153,11 +153,9 @@ namespace
     void BM_IrPickFile (benchmark::State& state)
     {
         static const TempFolder folder;
-        static const auto headerOnly = folder.file ("riff10g.wav");
-        static const auto behindJunk = folder.file ("junk8g.wav");
+        static const auto huge = sparsewav::makeHugeFiles (folder.path());
         static const auto dense = folder.file ("tttt.wav");
-        static const bool made = sparsewav::headerOnly (headerOnly, 10 * sparsewav::gigabyte)
-                                 && sparsewav::behindHugeJunk (behindJunk)
+        static const bool made = huge.has_value()
                                  && [] {
                                         // The search's worst bytes: a 't', the third byte of both tags, at every offset.
                                         WavTestFiles::Bytes bytes;
@@ -173,7 +171,7 @@ namespace
             return;
         }
         const auto which = state.range (0);
-        const auto& file = which == 0 ? longResponseFile (false) : which == 1 ? headerOnly : which == 2 ? behindJunk : dense;
+        const auto& file = which == 0 ? longResponseFile (false) : which == 1 ? huge->headerOnly : which == 2 ? huge->behindJunk : dense;
         auto loader = std::make_unique<IRLoader2>();
         loader->setSampleRate (48000.0f);
 

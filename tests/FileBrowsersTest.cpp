@@ -435,9 +435,8 @@ TEST_F (BrowserTest, RefusesAFifoAtOnceAndKeepsTheResponse)
 TEST_F (BrowserTest, RefusesHugeSparseFilesAsItRefusesAnyUnreadableFile)
 {
     ASSERT_TRUE (documentsFolder().createDirectory());
-    const auto headerOnly = documentsFolder().getChildFile ("riff10g.wav");
-    const auto behindJunk = documentsFolder().getChildFile ("junk8g.wav");
-    if (! sparsewav::headerOnly (headerOnly, 10 * sparsewav::gigabyte) || ! sparsewav::behindHugeJunk (behindJunk))
+    const auto huge = sparsewav::makeHugeFiles (documentsFolder());
+    if (! huge)
         GTEST_SKIP() << "this file system makes no sparse files";
     const auto room = documentsFolder().getChildFile ("room.wav");
     writeValidWav (room);
@@ -445,7 +444,7 @@ TEST_F (BrowserTest, RefusesHugeSparseFilesAsItRefusesAnyUnreadableFile)
     click (button (irBrowser, "OK"));
     ASSERT_EQ (processor.getIrPath(), room.getFullPathName());
 
-    for (const auto& file : { headerOnly, behindJunk })
+    for (const auto& file : { huge->headerOnly, huge->behindJunk })
     {
         SCOPED_TRACE (file.getFileName());
         chooseIr (file);

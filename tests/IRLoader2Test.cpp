@@ -518,14 +518,13 @@ TEST (IRLoader2, EmptyPathOrRefusedFileStagesSilenceWithOneChannel)
 TEST (IRLoader2, HugeSparseFilesAreRefusedLikeAnUnreadableFile)
 {
     const TempFolder folder;
-    const auto headerOnly = folder.file ("riff10g.wav");
-    const auto behindJunk = folder.file ("junk8g.wav");
-    if (! sparsewav::headerOnly (headerOnly, 10 * sparsewav::gigabyte) || ! sparsewav::behindHugeJunk (behindJunk))
+    const auto huge = sparsewav::makeHugeFiles (folder.path());
+    if (! huge)
         GTEST_SKIP() << "this file system makes no sparse files";
     const TempWav room (floatWav (uniformNoise<float> (2000, 11, 0.5f), 1, 44100));
     auto loader = makeLoader (48000.0f);
 
-    for (const auto& file : { headerOnly, behindJunk })
+    for (const auto& file : { huge->headerOnly, huge->behindJunk })
     {
         SCOPED_TRACE (file.getFileName());
         for (const bool resampled : { false, true })

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,5 +68,19 @@ inline bool behindHugeJunk (const juce::File& file)
     tail.insert (tail.end(), data.begin(), data.end());
     return writeSparse (file, response + (std::int64_t) tail.size(),
                         { { 0, header }, { 12, junkHeader }, { second, junkHeader }, { response, tail } });
+}
+// Both files above in `folder`, "riff10g.wav" of 10 GiB and "junk8g.wav" of
+// 8 GiB; nothing where the file system cannot make them sparse.
+struct HugeFiles
+{
+    juce::File headerOnly, behindJunk;
+};
+
+inline std::optional<HugeFiles> makeHugeFiles (const juce::File& folder)
+{
+    HugeFiles files { folder.getChildFile ("riff10g.wav"), folder.getChildFile ("junk8g.wav") };
+    if (! headerOnly (files.headerOnly, 10 * gigabyte) || ! behindHugeJunk (files.behindJunk))
+        return std::nullopt;
+    return files;
 }
 } // namespace sparsewav

@@ -267,12 +267,11 @@ TEST (WavReader, ChunkSearchTakesOnlyTagsWithinItsLimitAndReadsNoFurther)
 TEST (WavReader, HugeSparseFilesAreRefusedAfterReadingTheSearchLimit)
 {
     const TempFolder folder;
-    const auto headerOnly = folder.file ("riff10g.wav");
-    const auto behindJunk = folder.file ("junk8g.wav");
-    if (! sparsewav::headerOnly (headerOnly, 10 * sparsewav::gigabyte) || ! sparsewav::behindHugeJunk (behindJunk))
+    const auto huge = sparsewav::makeHugeFiles (folder.path());
+    if (! huge)
         GTEST_SKIP() << "this file system makes no sparse files";
 
-    for (const auto& file : { headerOnly, behindJunk })
+    for (const auto& file : { huge->headerOnly, huge->behindJunk })
     {
         SCOPED_TRACE (file.getFileName());
         ASSERT_GT (file.getSize(), 8 * sparsewav::gigabyte);
