@@ -1,5 +1,7 @@
 #include "dsp/cabinet/IRLoader2.h"
 #include "dsp/cabinet/IrResampler.h"
+#include "dsp/cabinet/WavReader.h"
+#include "tests/SparseWavFiles.h"
 #include "tests/TempFolder.h"
 #include "tests/UniformNoise.h"
 #include "tests/WavTestFiles.h"
@@ -141,5 +143,52 @@ namespace
         state.SetLabel ((state.range (0) != 0 ? "200 MB" : "1 s") + std::string (state.range (1) != 0 ? ", resampled" : ", as is"));
     }
     BENCHMARK (BM_IrLoadLongFile)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+
+    // What a pick of a response costs the window: its check, then the load, at
+    // 48 kHz. Argument 0: the one-second response above, 1: a RIFF/WAVE header
+    // in front of 10 GB of holes, 2: a response behind two 4 GB JUNK chunks of
+    // holes, 3: a header and 4 MB of the bytes the tag search stops at most
+    // often. All but the first are refused; their times against the first are
+    // the figure.
+    void BM_IrPickFile (benchmark::State& state)
+    {
+        static const TempFolder folder;
+        static const auto huge = sparsewav::makeHugeFiles (folder.path());
+        static const auto dense = folder.file ("tttt.wav");
+        static const bool made = huge.has_value()
+                                 && [] {
+                                        // The search's worst bytes: a 't', the third byte of both tags, at every offset.
+                                        WavTestFiles::Bytes bytes;
+                                        WavTestFiles::putTag (bytes, "RIFF");
+                                        WavTestFiles::putU32 (bytes, 0xFFFFFFF0u);
+                                        WavTestFiles::putTag (bytes, "WAVE");
+                                        bytes.resize ((std::size_t) (WavReader::searchLimitBytes + 1024), 't');
+                                        return dense.replaceWithData (bytes.data(), bytes.size());
+                                    }();
+        if (! made)
+        {
+            state.SkipWithError ("no sparse files on this file system");
+            return;
+        }
+        const auto which = state.range (0);
+        const auto& file = which == 0 ? longResponseFile (false) : which == 1 ? huge->headerOnly : which == 2 ? huge->behindJunk : dense;
+        auto loader = std::make_unique<IRLoader2>();
+        loader->setSampleRate (48000.0f);
+
+        bool accepted = false;
+        for (auto _ : state)
+        {
+            accepted = loader->acceptsFile (file.getFullPathName(), false);
+            loader->reset();
+            loader->setPath (file.getFullPathName());
+            loader->parametersChanged();
+            benchmark::DoNotOptimize (loader->getStagedIr (0));
+        }
+        state.counters["accepted"] = accepted ? 1.0 : 0.0;
+        state.counters["apparentGB"] = (double) file.getSize() / (double) sparsewav::gigabyte;
+        state.SetLabel (which == 0 ? "1 s response" : which == 1 ? "10 GB of holes behind a header"
+                        : which == 2 ? "behind two 4 GB JUNK chunks" : "4 MB of 't' behind a header");
+    }
+    BENCHMARK (BM_IrPickFile)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 }
 

@@ -61,9 +61,9 @@ FolderWalk::Listing FolderWalk::list (const juce::File& folder, const juce::Stri
     if (entriesRead >= maxEntries)
         return listing;
 
-    // Listed by the system rather than the framework's iterator: that one
-    // makes a string of every name first, and a name that is not valid UTF-8
-    // (an overlong NUL, say) overruns the string it is copied into.
+    // Listed by the system rather than the framework's iterator, so that every
+    // entry counts towards the bound, whatever its name, and each name is
+    // tested as the bytes it is.
     namespace fs = std::filesystem;
     std::error_code error;
     fs::directory_iterator entries (FolderBounds::nativePath (folder), error);

@@ -9,6 +9,7 @@
 #include "tests/DialogTestSupport.h"
 #include "tests/IrTestFiles.h"
 #include "tests/PatchTestSupport.h"
+#include "tests/SparseWavFiles.h"
 #include "tests/SpecialFiles.h"
 #include "tests/WavTestFiles.h"
 
@@ -429,6 +430,31 @@ TEST_F (BrowserTest, RefusesAFifoAtOnceAndKeepsTheResponse)
     EXPECT_FALSE (patchtest::anyFlag (processor));
     click (button (irAlert, "OK"));
     EXPECT_TRUE (specialfiles::isFifo (fifo));
+}
+
+TEST_F (BrowserTest, RefusesHugeSparseFilesAsItRefusesAnyUnreadableFile)
+{
+    ASSERT_TRUE (documentsFolder().createDirectory());
+    const auto huge = sparsewav::makeHugeFiles (documentsFolder());
+    if (! huge)
+        GTEST_SKIP() << "this file system makes no sparse files";
+    const auto room = documentsFolder().getChildFile ("room.wav");
+    writeValidWav (room);
+    chooseIr (room);
+    click (button (irBrowser, "OK"));
+    ASSERT_EQ (processor.getIrPath(), room.getFullPathName());
+
+    for (const auto& file : { huge->headerOnly, huge->behindJunk })
+    {
+        SCOPED_TRACE (file.getFileName());
+        chooseIr (file);
+        EXPECT_TRUE (button (irBrowser, "OK").isEnabled());
+        click (button (irBrowser, "OK"));
+        EXPECT_TRUE (irAlert.isVisible());
+        EXPECT_EQ (irAlert.getMessage(), "Unrecognised *.wav format. Please use another file.");
+        EXPECT_EQ (processor.getIrPath(), room.getFullPathName());
+        click (button (irAlert, "OK"));
+    }
 }
 
 TEST_F (BrowserTest, RefusesSilentlyWhatIsNoWavFile)

@@ -1,6 +1,7 @@
 #include "dsp/cabinet/IRLoader2.h"
 #include "dsp/cabinet/IrResampler.h"
 #include "tests/AllocationCounter.h"
+#include "tests/SparseWavFiles.h"
 #include "tests/TempFolder.h"
 #include "tests/UniformNoise.h"
 #include "tests/WavTestFiles.h"
@@ -511,6 +512,29 @@ TEST (IRLoader2, EmptyPathOrRefusedFileStagesSilenceWithOneChannel)
         EXPECT_TRUE (allZero (staged (*loader, 0)));
         EXPECT_TRUE (allZero (staged (*loader, 1)));
         expectImpulseResponses (*loader, std::vector<double> (512), std::vector<double> (512), 512);
+    }
+}
+
+TEST (IRLoader2, HugeSparseFilesAreRefusedLikeAnUnreadableFile)
+{
+    const TempFolder folder;
+    const auto huge = sparsewav::makeHugeFiles (folder.path());
+    if (! huge)
+        GTEST_SKIP() << "this file system makes no sparse files";
+    const TempWav room (floatWav (uniformNoise<float> (2000, 11, 0.5f), 1, 44100));
+    auto loader = makeLoader (48000.0f);
+
+    for (const auto& file : { huge->headerOnly, huge->behindJunk })
+    {
+        SCOPED_TRACE (file.getFileName());
+        for (const bool resampled : { false, true })
+        {
+            EXPECT_FALSE (loader->acceptsFile (file.getFullPathName(), resampled));
+            load (*loader, room.getPath(), resampled);
+            ASSERT_FALSE (allZero (staged (*loader, 0)));
+            load (*loader, file.getFullPathName(), resampled);
+            EXPECT_TRUE (allZero (staged (*loader, 0)));
+        }
     }
 }
 

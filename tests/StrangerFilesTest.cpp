@@ -75,19 +75,18 @@ std::string writeNamedBytes (const juce::File& folder, const std::string& name, 
 juce::File latin1File (const juce::File& folder, const char* extension, const WavTestFiles::Bytes& content)
 {
     const auto path = writeNamedBytes (folder, std::string ("caf\xe9 \xff") + extension, content);
-    // As the framework's directory listing makes a name: the bytes kept.
+    // As a string made from the name: the bytes kept.
     return juce::File (juce::String (juce::CharPointer_UTF8 (path.c_str())));
 }
 
-// A name holding an overlong NUL: the framework's listing copies such a name
-// into a string sized by its decoded characters, far past that string's end.
+// A name holding an overlong NUL, which decodes as the end of the text.
 std::string overlongName (const char* extension)
 {
     return "a\xe0\x80\x80" + std::string (200, 'b') + extension;
 }
 
 // Removes a file of such a name itself: the temporary folders are deleted
-// through the framework's listing, which must never meet one.
+// through the framework's listing, which passes over such names.
 struct RemovedAtEnd
 {
     ~RemovedAtEnd()
@@ -387,6 +386,210 @@ TEST_F (StrangerPresets, TheMenusListOnlyWhatLiesInsideThePresetFolderAndNamesTh
     ASSERT_NO_FATAL_FAILURE (makeLinkReading (outside.getChildFile ("linked.wav"), presetFolder.getChildFile ("far.wav").getFullPathName()));
     FolderWalk walk (outside);
     EXPECT_EQ (walk.list (outside, "*.wav").files, juce::StringArray ("linked.wav", "room.wav"));
+}
+
+//==============================================================================
+namespace
+{
+// Names as strangers' packs and older archives hold them, as bytes, and
+// whether each is valid UTF-8. Only those are listed anywhere.
+struct StrangeName
+{
+    const char* what;
+    std::string bytes;
+    bool valid;
+};
+
+std::vector<StrangeName> strangeNames()
+{
+    const std::string a40 (40, 'A');
+    std::string overlongNuls;
+    for (int i = 0; i < 125; ++i)
+        overlongNuls += "\xc0\x80";
+    return {
+        { "an overlong NUL in two bytes",         "\xc0\x80" + a40,               false },
+        { "an overlong NUL in three bytes",       "\xe0\x80\x80" + a40,           false },
+        { "an overlong NUL in four bytes",        "\xf0\x80\x80\x80" + a40,       false },
+        { "an overlong DEL",                      "\xc1\xbf" + a40,               false },
+        { "an overlong slash",                    "up\xc0\xaf" + a40,             false },
+        { "a lone continuation byte, cp1252's euro sign", "80\x80 Amp Clean Preset", false },
+        { "a 5-byte form",                        "\xf8\x88\x80\x80\x80" + a40,   false },
+        { "a 6-byte form",                        "\xfc\x84\x80\x80\x80\x80" + a40, false },
+        { "Latin-1 a grave",                      "Voil\xe0 - Clean Crunch",      false },
+        { "Latin-1 A grave in front",             "\xc0 la carte lead",           false },
+        { "cp1252's right quote",                 "It\x92s Crunch",               false },
+        { "overlong NULs to 251 bytes",           overlongNuls + "A",             false },
+        { "a lone BF",                            "\xbf" + a40,                   false },
+        { "a surrogate",                          "\xed\xa0\x80" + a40,           false },
+        { "past U+10FFFF",                        "\xf4\x90\x80\x80" + a40,       false },
+        { "Latin-1 e acute at the end",           "Clean Caf\xe9",                false },
+        { "e acute, euro sign and a guitar",      "Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8", true },
+        { "plain",                                "Plain Crunch",                 true },
+    };
+}
+
+// Files (and folders) of every strange name in a folder, made and removed
+// without the framework.
+class StrangeNamesIn
+{
+public:
+    StrangeNamesIn (const juce::File& folder, const std::string& extension, bool withFolders)
+    {
+        for (const auto& name : strangeNames())
+        {
+            const auto path = folder.getFullPathName().toStdString() + "/" + name.bytes;
+            if (std::ofstream (path + extension, std::ios::binary) << "x")
+                files.push_back (path + extension);
+            else
+                ADD_FAILURE() << name.what << ": cannot be made";
+            if (withFolders && ::mkdir (path.c_str(), 0700) == 0)
+                folders.push_back (path);
+            if (name.valid)
+            {
+                validFiles.add (juce::String::fromUTF8 ((name.bytes + extension).c_str()));
+                if (withFolders)
+                    validFolders.add (juce::String::fromUTF8 (name.bytes.c_str()));
+            }
+        }
+        validFiles.sort (false);
+        validFolders.sort (false);
+    }
+    ~StrangeNamesIn()
+    {
+        for (const auto& path : files)
+            ::unlink (path.c_str());
+        for (const auto& path : folders)
+            ::rmdir (path.c_str());
+    }
+
+    juce::StringArray validFiles, validFolders;
+
+private:
+    std::vector<std::string> files, folders;
+};
+
+// The names a browser lists, files and folders apart, once its scan is done.
+struct BrowserListing
+{
+    juce::StringArray files, folders;
+};
+
+BrowserListing listingOf (juce::FileBrowserComponent& browser)
+{
+    auto* display = dynamic_cast<juce::DirectoryContentsDisplayComponent*> (browser.getDisplayComponent());
+    BrowserListing listing;
+    if (display == nullptr)
+        return listing;
+    auto& list = display->directoryContentsList;
+    EXPECT_TRUE (runUntil ([&] { return ! list.isStillLoading(); })) << "the listing never finished";
+    for (int i = 0; i < list.getNumFiles(); ++i)
+        (list.getFile (i).isDirectory() ? listing.folders : listing.files).add (list.getFile (i).getFileName());
+    listing.files.sort (false);
+    listing.folders.sort (false);
+    return listing;
+}
+} // namespace
+
+// The framework's strings take such a name as the bytes it is, in a block that
+// holds them (the sanitizer build sees any byte written or read past it), and
+// stepping through it character by character never passes its end.
+TEST (StrangerNames, AStringOfAnyNameHoldsItsBytesAndStepsWithinThem)
+{
+    for (const auto& name : strangeNames())
+    {
+        SCOPED_TRACE (name.what);
+        const juce::String text (juce::CharPointer_UTF8 (name.bytes.c_str()));
+        EXPECT_EQ (std::string (text.toRawUTF8()), name.bytes);
+        EXPECT_EQ (text.getNumBytesAsUTF8(), name.bytes.size());
+        EXPECT_EQ (juce::String (text), text);
+
+        const auto* end = text.toRawUTF8() + name.bytes.size();
+        int steps = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            ASSERT_LT (p.getAddress(), end);
+            ++steps;
+        }
+        EXPECT_LE (steps, (int) name.bytes.size());
+    }
+}
+
+// Every name above stands in the preset folder, in the documents folder and in
+// a folder the response browser is taken to, as files and as folders: the
+// window opens, both browsers list them and the menus walk them without
+// reading or writing out of bounds (the sanitizer build runs this too), and
+// each lists only the names that are valid UTF-8.
+TEST_F (StrangerPresets, NoNameOnDiskUpsetsTheWindowItsBrowsersOrItsMenus)
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto pack = home.home().getChildFile ("pack");
+    ASSERT_TRUE (pack.createDirectory());
+    const StrangeNamesIn presets (presetFolder, ".csp", true);
+    const StrangeNamesIn responses (documents, ".wav", true);
+    const StrangeNamesIn packed (pack, ".wav", false);
+
+    // The window builds both browsers, which start listing their folders at once.
+    ASSERT_NO_FATAL_FAILURE (openWindow ("Plain Crunch.csp"));
+    auto& saveBrowser = child<OrvaneSaffrelPresetBrowser> (*editor, "savePresetBrowser_");
+    auto& irBrowser = child<OrvaneFileBrowser> (*editor, "irBrowser_");
+    ASSERT_NE (saveBrowser.getFileBrowser(), nullptr);
+    ASSERT_NE (irBrowser.getFileBrowser(), nullptr);
+
+    // "Save Preset As..." and the footer's load button.
+    editor->handleFileMenuResult (2);
+    ASSERT_TRUE (saveBrowser.isVisible());
+    auto saved = listingOf (*saveBrowser.getFileBrowser());
+    EXPECT_EQ (saved.files, presets.validFiles);
+    EXPECT_EQ (saved.folders, presets.validFolders);
+    clearModalStack();
+
+    click (button (*editor, "irLoadButton_"));
+    ASSERT_TRUE (irBrowser.isVisible());
+    auto& irList = *irBrowser.getFileBrowser();
+    ASSERT_EQ (irList.getRoot(), documents);
+    auto loaded = listingOf (irList);
+    EXPECT_EQ (loaded.files, responses.validFiles);
+    auto documentsFolders = responses.validFolders;
+    documentsFolders.add ("Orvane");
+    documentsFolders.sort (false);
+    EXPECT_EQ (loaded.folders, documentsFolders);
+
+    // Taken to another folder of them, and back up through the parent button.
+    irList.setRoot (pack);
+    EXPECT_EQ (listingOf (irList).files, packed.validFiles);
+    irList.goUp();
+    EXPECT_EQ (irList.getRoot(), home.home());
+    EXPECT_TRUE (listingOf (irList).folders.contains ("pack"));
+    clearModalStack();
+
+    // The menus walk the same folders.
+    OrvaneSaffrelPresetMenu presetMenu ("presetMenu_");
+    presetMenu.rebuildMenu();
+    juce::StringArray listedPresets;
+    for (int i = 0; i < presetMenu.getNextItemId() - 1; ++i)
+        listedPresets.add (presetMenu.getItemPath (i).fromLastOccurrenceOf ("/", false, false));
+    listedPresets.sort (false);
+    EXPECT_EQ (listedPresets, presets.validFiles);
+    FolderWalk walk (pack);
+    EXPECT_EQ (walk.list (pack, "*.wav").files, packed.validFiles);
+}
+
+// The headless host opens the same window over the same folders.
+TEST (StrangerHost, NoNameOnDiskUpsetsTheSnapshotsWindow)
+{
+    const patchtest::ScopedTempHome home;
+    const auto presets = CorvantaSaffrelAudioProcessor::getPresetFolder();
+    ASSERT_TRUE (presets.createDirectory());
+    const StrangeNamesIn presetNames (presets, ".csp", true);
+    const StrangeNamesIn responseNames (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), ".wav", true);
+    const auto png = home.home().getChildFile ("window.png");
+
+    const auto run = runHost ({ "snapshot", png.getFullPathName() });
+    ASSERT_TRUE (run.finished) << run.output;
+    EXPECT_EQ (run.exitCode, 0u) << run.output;
+    const auto image = juce::ImageFileFormat::loadFrom (png);
+    EXPECT_EQ (image.getWidth(), 650);
+    EXPECT_EQ (image.getHeight(), 500);
 }
 
 TEST_F (StrangerPresets, WindowSavesNeverWriteThroughALinkOutOfThePresetFolder)

@@ -1,4 +1,6 @@
 #include "dsp/cabinet/WavReader.h"
+#include "tests/SparseWavFiles.h"
+#include "tests/TempFolder.h"
 #include "tests/UniformNoise.h"
 #include "tests/WavTestFiles.h"
 
@@ -189,6 +191,98 @@ TEST (WavReader, ChunkSearchFindsTagsAcrossItsReadBlocks)
         EXPECT_EQ (reader.getSampleRate(), 22050);
         // More bytes follow the samples now; the data size still counts.
         EXPECT_EQ (reader.getNumSamples(), 3);
+    }
+}
+
+namespace
+{
+    // A stream over bytes that counts what is read of it.
+    class CountingStream final : public juce::InputStream
+    {
+    public:
+        explicit CountingStream (std::unique_ptr<juce::InputStream> source) : inner (std::move (source)) {}
+
+        juce::int64 getTotalLength() override { return inner->getTotalLength(); }
+        bool isExhausted() override { return inner->isExhausted(); }
+        juce::int64 getPosition() override { return inner->getPosition(); }
+        bool setPosition (juce::int64 position) override { return inner->setPosition (position); }
+        int read (void* destination, int maxBytes) override
+        {
+            const int got = inner->read (destination, maxBytes);
+            bytesRead += std::max (got, 0);
+            return got;
+        }
+
+        std::int64_t bytesRead = 0;
+
+    private:
+        std::unique_ptr<juce::InputStream> inner;
+    };
+
+    // Bytes held by the stream that reads them.
+    std::unique_ptr<juce::InputStream> memoryOf (const Bytes& bytes)
+    {
+        return std::make_unique<juce::MemoryInputStream> (bytes.data(), bytes.size(), false);
+    }
+}
+
+TEST (WavReader, ChunkSearchTakesOnlyTagsWithinItsLimitAndReadsNoFurther)
+{
+    constexpr auto limit = WavReader::searchLimitBytes;
+    static_assert (limit == 4 * 1024 * 1024);
+    constexpr std::int64_t junkPayloadStart = 12 + 24 + 8;
+    const auto samples = pcm16 ({ 32767, -32768 });
+
+    // The "data" tag ending on the limit's last byte, and one byte later.
+    for (const auto& [dataOffset, taken] : { std::pair { limit - 4, true }, std::pair { limit - 3, false } })
+    {
+        SCOPED_TRACE (dataOffset);
+        const auto bytes = riff ({ fmtChunk ({}), chunk ("JUNK", Bytes ((std::size_t) (dataOffset - junkPayloadStart))),
+                                   chunk ("data", samples) });
+        CountingStream stream (memoryOf (bytes));
+        WavReader reader;
+        EXPECT_EQ (reader.loadFromStream (stream), taken);
+        if (taken)
+            EXPECT_EQ (reader.getSample (1), -1.0);
+        else
+            // The 12-byte header, then the search up to the limit.
+            EXPECT_LE (stream.bytesRead, 12 + limit);
+    }
+
+    // The "fmt " tag in the same places, behind the data chunk.
+    for (const auto& [fmtOffset, taken] : { std::pair { limit - 4, true }, std::pair { limit - 3, false } })
+    {
+        SCOPED_TRACE (fmtOffset);
+        constexpr std::int64_t junkAfterData = 12 + 8 + 4 + 8;
+        const auto bytes = riff ({ chunk ("data", samples), chunk ("JUNK", Bytes ((std::size_t) (fmtOffset - junkAfterData))),
+                                   fmtChunk ({ 1, 1, 22050, 16 }) });
+        WavReader reader;
+        juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+        EXPECT_EQ (reader.checkStream (stream), taken);
+    }
+}
+
+// Files of gigabytes that hold a few kilobytes: the search reads its limit of
+// them, no more, and refuses them as files that are no WAV files.
+TEST (WavReader, HugeSparseFilesAreRefusedAfterReadingTheSearchLimit)
+{
+    const TempFolder folder;
+    const auto huge = sparsewav::makeHugeFiles (folder.path());
+    if (! huge)
+        GTEST_SKIP() << "this file system makes no sparse files";
+
+    for (const auto& file : { huge->headerOnly, huge->behindJunk })
+    {
+        SCOPED_TRACE (file.getFileName());
+        ASSERT_GT (file.getSize(), 8 * sparsewav::gigabyte);
+        WavReader reader;
+        EXPECT_FALSE (reader.checkFile (file.getFullPathName().toRawUTF8()));
+        EXPECT_FALSE (reader.loadFile (file.getFullPathName().toRawUTF8()));
+        expectNothingLoaded (reader);
+
+        CountingStream stream (file.createInputStream());
+        EXPECT_FALSE (reader.checkStream (stream));
+        EXPECT_LE (stream.bytesRead, 12 + WavReader::searchLimitBytes);
     }
 }
 

@@ -52,11 +52,6 @@ namespace
         return tag;
     }
 
-    bool matches (const std::uint8_t* p, const FourCC& tag) noexcept
-    {
-        return std::memcmp (p, tag.data(), tag.size()) == 0;
-    }
-
     bool readAt (juce::InputStream& stream, std::int64_t position, std::uint8_t* destination, int numBytes)
     {
         return stream.setPosition (position) && stream.read (destination, numBytes) == numBytes;
@@ -68,9 +63,49 @@ namespace
         std::int64_t data = -1;
     };
 
+    // Both tags have a 't' for their third byte, so the search goes from one 't'
+    // to the next and tests the two tags around each: a short gap is stepped
+    // over byte by byte, a longer one with the system's byte search, which skips
+    // many bytes at a time, so that neither bytes that hold no 't' (the holes of
+    // a sparse file) nor bytes that hold many cost more than a few nanoseconds
+    // each. Notes the first offset of each tag that starts among the `count`
+    // bytes, at `start` in the stream; true once both are known.
+    bool findTagsIn (const std::uint8_t* bytes, int count, std::int64_t start, ChunkOffsets& found) noexcept
+    {
+        static_assert (fmtTag[2] == 't' && dataTag[2] == 't');
+        constexpr int thirdByte = 2;
+        constexpr int shortGapBytes = 16;
+        const auto* end = bytes + count - (4 - thirdByte - 1);
+
+        for (const auto* t = bytes + thirdByte; t < end; ++t)
+        {
+            const auto* stepped = std::min (t + shortGapBytes, end);
+            while (t < stepped && *t != 't')
+                ++t;
+            if (t == stepped)
+            {
+                if (t == end)
+                    break;
+                t = static_cast<const std::uint8_t*> (std::memchr (t, 't', (std::size_t) (end - t)));
+                if (t == nullptr)
+                    break;
+            }
+
+            const auto* tag = t - thirdByte;
+            if (found.fmt < 0 && std::memcmp (tag, fmtTag.data(), 4) == 0)
+                found.fmt = start + (tag - bytes);
+            else if (found.data < 0 && std::memcmp (tag, dataTag.data(), 4) == 0)
+                found.data = start + (tag - bytes);
+            if (found.fmt >= 0 && found.data >= 0)
+                return true;
+        }
+        return false;
+    }
+
     // The first offsets of both tags, tested at every byte from the start of the
-    // stream; the blocks overlap by three bytes so that no offset is skipped.
-    // False when the stream ends before both were seen.
+    // stream up to the search limit; the blocks overlap by three bytes so that no
+    // offset is skipped. False when the stream or the limit ends before both were
+    // seen.
     bool findChunks (juce::InputStream& stream, ChunkOffsets& found)
     {
         if (! stream.setPosition (0))
@@ -82,24 +117,21 @@ namespace
 
         for (;;)
         {
-            const int got = stream.read (block.data() + held, WavReader::searchBlockBytes - held);
+            const auto unread = WavReader::searchLimitBytes - (blockStart + held);
+            const int wanted = (int) std::min<std::int64_t> (WavReader::searchBlockBytes - held, unread);
+
+            if (wanted <= 0)
+                return false;
+
+            const int got = stream.read (block.data() + held, wanted);
 
             if (got <= 0)
                 return false;
 
             held += got;
 
-            for (int i = 0; i + 4 <= held; ++i)
-            {
-                const auto* p = block.data() + i;
-
-                if (found.fmt < 0 && matches (p, fmtTag))
-                    found.fmt = blockStart + i;
-                if (found.data < 0 && matches (p, dataTag))
-                    found.data = blockStart + i;
-                if (found.fmt >= 0 && found.data >= 0)
-                    return true;
-            }
+            if (findTagsIn (block.data(), held, blockStart, found))
+                return true;
 
             const int kept = std::min (held, 3);
             std::memmove (block.data(), block.data() + held - kept, (std::size_t) kept);

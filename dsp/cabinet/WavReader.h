@@ -20,7 +20,10 @@
 //
 // The "fmt " and "data" chunks are found by looking for their tags at every byte
 // offset from the start of the file, not by following chunk sizes: a tag inside an
-// earlier chunk is taken for the chunk.
+// earlier chunk is taken for the chunk. The search ends searchLimitBytes into the
+// file: a file whose tags lie further in is refused as no WAV file, so that no
+// file (a sparse one of many gigabytes, huge chunks of padding) costs more to
+// refuse than reading those first bytes.
 //
 // Message thread only: a load allocates the sample array.
 class WavReader
@@ -55,8 +58,13 @@ public:
     static constexpr std::uint16_t integerFormatTag = 1;
     static constexpr std::uint16_t floatFormatTag = 3;
     static constexpr std::uint16_t extensibleFormatTag = 0xFFFE;
-    // The chunk search reads the file in blocks of this size.
+    // The chunk search reads the file in blocks of this size, and takes a tag only
+    // when all of its four bytes lie within the first searchLimitBytes of the file.
+    // Recorders and editors put a few kilobytes of chunks (broadcast and iXML
+    // metadata, cue points, peak data, a picture) before the samples; 4 MiB takes
+    // all of those with room to spare and is scanned in a few milliseconds.
     static constexpr int searchBlockBytes = 1 << 16;
+    static constexpr std::int64_t searchLimitBytes = std::int64_t { 4 } << 20;
 
     WavReader() = default;
 
