@@ -181,15 +181,28 @@ bool differs (const juce::Image& a, const juce::Image& b)
 }
 
 // Drags the gain knob up, as a user turns it, and waits until the window
-// shows it turned: the program has taken the change then.
+// shows it turned and at rest: the program has taken the whole drag then (a
+// slow program paints the knob part of the way first).
 bool turnTheGainUp (ScreenDriver& screen, juce::Rectangle<int> window)
 {
+    constexpr int restMs = 1000;
     const auto editor = editorIn (window);
     const auto knob = gainKnobArea + editor.getPosition();
     const auto before = screen.grab (knob);
     const auto centre = editor.getPosition() + gainKnobCentre;
     screen.drag (centre, centre + juce::Point<int> (0, -80));
-    return waitUntil (patienceMs, [&] { return differs (before, screen.grab (knob)); });
+    auto shown = before;
+    auto shownSince = juce::Time::getMillisecondCounter();
+    return waitUntil (patienceMs, [&]
+    {
+        const auto now = screen.grab (knob);
+        if (differs (now, shown))
+        {
+            shown = now;
+            shownSince = juce::Time::getMillisecondCounter();
+        }
+        return differs (before, shown) && juce::Time::getMillisecondCounter() - shownSince >= (juce::uint32) restMs;
+    });
 }
 
 bool endedNormally (std::optional<int> status)
@@ -430,7 +443,10 @@ int checkWindowPlace (const juce::String& program, const juce::File& home)
 #if SAFFREL_CHECK_JACK
 //==============================================================================
 // A JACK client of the check's own: it plays a sine into the Standalone's
-// first input and records what comes back on its first output.
+// first input and, once armed, records what comes back on its first output.
+// It can switch the server to freewheeling, where every cycle waits for every
+// client: then a busy machine, or a build too slow for real time, drops no
+// block of either.
 class JackProbe
 {
 public:
@@ -482,6 +498,9 @@ public:
         return jack_connect (client, from.toRawUTF8(), to.toRawUTF8()) == 0;
     }
 
+    bool freewheel (bool on) const { return jack_set_freewheel (client, on ? 1 : 0) == 0; }
+    void arm() noexcept { armed = true; }
+
     juce::String sourceName() const { return jack_port_name (source); }
     juce::String sinkName() const { return jack_port_name (sink); }
     std::size_t recorded() const noexcept { return written.load(); }
@@ -521,11 +540,12 @@ private:
         const auto* in = static_cast<const float*> (jack_port_get_buffer (sink, frames));
         const double step = 2.0 * juce::MathConstants<double>::pi * frequencyHz / sampleRate;
         auto at = written.load (std::memory_order_relaxed);
+        const bool recordingNow = armed.load();
         for (jack_nframes_t i = 0; i < frames; ++i)
         {
             out[i] = amplitude * (float) std::sin (phase);
             phase = std::fmod (phase + step, 2.0 * juce::MathConstants<double>::pi);
-            if (at < recording.size())
+            if (recordingNow && at < recording.size())
                 recording[at++] = in[i];
         }
         written.store (at);
@@ -538,6 +558,7 @@ private:
     double sampleRate = 48000.0, phase = 0.0;
     std::vector<float> recording;
     std::atomic<std::size_t> written { 0 };
+    std::atomic<bool> armed { false };
 };
 
 // A WAV file of 32-bit float samples, two channels: the sine on the left,
@@ -621,15 +642,17 @@ int checkJack (const juce::String& program, const juce::String& host, const juce
     ::setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
     juce::StringPairArray environment;
     environment.set ("JACK_DEFAULT_SERVER", serverName);
-    SpawnedProgram server ({ jackd.getFullPathName(), "--no-realtime", "--name", serverName, "-d", "dummy",
-                             "-r", juce::String ((int) sampleRate), "-p", "256" },
+    // A client that a busy machine holds up is waited for, not dropped.
+    SpawnedProgram server ({ jackd.getFullPathName(), "--no-realtime", "--timeout", "20000", "--name", serverName, "-d", "dummy",
+                             "-r", juce::String ((int) sampleRate), "-p", "1024" },
                            home, environment);
     check (server.started(), "the JACK server starts");
 
-    struct Case { const char* name; juce::StringArray sets; float toleranceDb; };
+    // With the whole chain playing, the level to expect is the headless host's.
+    struct Case { const char* name; juce::StringArray sets; float toleranceDb; bool wholeChain; };
     const Case cases[] {
-        { "the power switch off", { "bypass=0" }, 0.05f },
-        { "the default settings", {}, 1.0f },
+        { "the power switch off", { "bypass=0" }, 0.05f, false },
+        { "the default settings", {}, 1.0f, true },
     };
 
     for (const auto& c : cases)
@@ -648,7 +671,7 @@ int checkJack (const juce::String& program, const juce::String& host, const juce
             setup.setAttribute ("audioOutputDeviceName", "system");
             setup.setAttribute ("audioInputDeviceName", "system");
             setup.setAttribute ("audioDeviceRate", sampleRate);
-            setup.setAttribute ("audioDeviceBufferSize", 256);
+            setup.setAttribute ("audioDeviceBufferSize", 1024);
             properties.setValue ("audioSetup", &setup);
             properties.setValue ("shouldMuteInput", false);
         });
@@ -656,7 +679,7 @@ int checkJack (const juce::String& program, const juce::String& host, const juce
 
         // What the headless host makes of the same sine with the same state.
         std::optional<float> expected;
-        if (c.sets.isEmpty())
+        if (c.wholeChain)
         {
             const auto in = home.getSiblingFile ("sine.wav"), out = home.getSiblingFile ("rendered.wav");
             juce::ChildProcess render;
@@ -686,6 +709,8 @@ int checkJack (const juce::String& program, const juce::String& host, const juce
             return 1;
         check (probe->connect (probe->sourceName(), input) && probe->connect (output, probe->sinkName()),
                named + ": the probe's source feeds " + input + " and its sink hears " + output);
+        probe->arm();
+        check (probe->freewheel (true), named + ": the server freewheels");
 
         // The second that starts measureFromSeconds after the sound arrives.
         const auto skip = (std::size_t) (probe->rate() * measureFromSeconds);
@@ -705,6 +730,7 @@ int checkJack (const juce::String& program, const juce::String& host, const juce
                                                                 + juce::String (*expected, 5) + " expected (" + juce::String (differenceDb, 3) + " dB)");
         }
         check (probe->allFinite(), named + ": every sample that came back is finite");
+        probe->freewheel (false);
         endWith (run, SIGTERM);
     }
     server.signal (SIGTERM);
