@@ -90,4 +90,7 @@ string(REPLACE "\${CMAKE_CURRENT_LIST_DIR}" "${saffrel_juce_config_dir}" saffrel
 string(REPLACE "${saffrel_juce_original_modules}" "${saffrel_juce_modules}" saffrel_juce_config_text "${saffrel_juce_config_text}")
 file(WRITE "${saffrel_juce_root}/config/JUCEConfig.cmake" "${saffrel_juce_config_text}")
 configure_file("${saffrel_juce_config_dir}/JUCEConfigVersion.cmake" "${saffrel_juce_root}/config/JUCEConfigVersion.cmake" COPYONLY)
+# A build folder configured before kept the system's configuration in JUCE_DIR,
+# which find_package would take over the copy's.
+set(JUCE_DIR "${saffrel_juce_root}/config" CACHE PATH "JUCE's package configuration, reading the patched copy" FORCE)
 find_package(JUCE 7.0.5 CONFIG REQUIRED PATHS "${saffrel_juce_root}/config" NO_DEFAULT_PATH)
