@@ -428,11 +428,20 @@ int checkWindowPlace (const juce::String& program, const juce::File& home)
             check (placed.getPosition() == firstPlace.getPosition(),
                    named + " opens the window at " + placed.getPosition().toString() + ", where run 1 had it: " + firstPlace.getPosition().toString());
 
-        check (turnTheGainUp (screen, placed), named + ": the first drag on the window turns the gain knob");
+        // A click on the program's own title bar, where a press starts moving
+        // the window, leaves it where it is.
+        screen.click (placed.getPosition() + juce::Point<int> (placed.getWidth() / 2, 10));
+        std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+        const auto clicked = screen.findWindow (windowName);
+        check (clicked.getPosition() == placed.getPosition(),
+               named + ": a click on its title bar leaves the window where it was (" + placed.getPosition().toString() + " -> "
+                   + clicked.getPosition().toString() + ")");
+
+        check (turnTheGainUp (screen, clicked), named + ": the next drag on the window turns the gain knob");
         std::this_thread::sleep_for (std::chrono::milliseconds (500));
         const auto after = screen.findWindow (windowName);
-        check (after.getPosition() == placed.getPosition(),
-               named + ": the press leaves the window where it was (" + placed.getPosition().toString() + " -> " + after.getPosition().toString() + ")");
+        check (after.getPosition() == clicked.getPosition(),
+               named + ": the press leaves the window where it was (" + clicked.getPosition().toString() + " -> " + after.getPosition().toString() + ")");
         endByClosing (run, screen);
     }
     check (! windowManager.hasExited(), "twm ran to the end");
