@@ -64,9 +64,9 @@ juce::Rectangle<int> ScreenDriver::screenBounds() const
     return { 0, 0, DisplayWidth (display, screen), DisplayHeight (display, screen) };
 }
 
-juce::Rectangle<int> ScreenDriver::findWindow (const juce::String& name) const
+unsigned long ScreenDriver::findWindowId (const juce::String& name) const
 {
-    juce::Rectangle<int> result;
+    Window found = 0;
     XSync (display, False);
     const auto previousHandler = XSetErrorHandler (ignoreXError);
     forEachWindow (display, DefaultRootWindow (display), [&] (Window w)
@@ -80,15 +80,47 @@ juce::Rectangle<int> ScreenDriver::findWindow (const juce::String& name) const
         XWindowAttributes attributes {};
         if (! matches || XGetWindowAttributes (display, w, &attributes) == 0 || attributes.map_state != IsViewable)
             return false;
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates (display, w, DefaultRootWindow (display), 0, 0, &x, &y, &child);
-        result = { x, y, attributes.width, attributes.height };
+        found = w;
         return true;
     });
     XSync (display, False);
     XSetErrorHandler (previousHandler);
+    return found;
+}
+
+juce::Rectangle<int> ScreenDriver::findWindow (const juce::String& name) const
+{
+    const auto window = (Window) findWindowId (name);
+    if (window == 0)
+        return {};
+    juce::Rectangle<int> result;
+    const auto previousHandler = XSetErrorHandler (ignoreXError);
+    XWindowAttributes attributes {};
+    int x = 0, y = 0;
+    Window child = 0;
+    if (XGetWindowAttributes (display, window, &attributes) != 0
+        && XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child))
+        result = { x, y, attributes.width, attributes.height };
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
     return result;
+}
+
+bool ScreenDriver::askToClose (const juce::String& name)
+{
+    const auto window = (Window) findWindowId (name);
+    if (window == 0)
+        return false;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent (display, window, False, NoEventMask, &event) != 0;
+    flush();
+    return sent;
 }
 
 juce::Image ScreenDriver::grab (juce::Rectangle<int> area) const

@@ -18,6 +18,9 @@ public:
 
     // The screen rectangle of the first window whose name is `name`, or empty.
     juce::Rectangle<int> findWindow (const juce::String& name) const;
+    // Asks that window to close, as a window manager's close button does
+    // (WM_DELETE_WINDOW); false when there is no such window.
+    bool askToClose (const juce::String& name);
 
     // What the screen shows in `area` (screen coordinates).
     juce::Image grab (juce::Rectangle<int> area) const;
@@ -35,6 +38,7 @@ public:
     void type (const juce::String& text);
 
 private:
+    unsigned long findWindowId (const juce::String& name) const;
     void button (int xButton, bool down);
     void flush();
 

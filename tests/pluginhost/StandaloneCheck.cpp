@@ -1,0 +1,801 @@
+// Runs the Standalone program on an X display as a desktop does: with a home
+// folder of the check's own holding what a user's may hold at the settings
+// path (a FIFO, a cut or garbled file, a write-protected file or folder), ended
+// by the signals of a logout, a closed terminal or Ctrl+C, killed outright, and
+// started three times under a window manager that frames its windows (twm),
+// and played through a JACK server of the check's own.
+// Each case checks what the user is left with: the window, the messages on the
+// error output, the exit status and the settings file's bytes and mode.
+//
+// usage: saffrel-standalone-check CASE PROGRAM HOST WORKDIR
+//   CASE: fifo cut random write-protected read-only-folder sigterm sigint sighup
+//         saved-while-running window-place jack
+//   HOST: the headless host, which writes the plug-in states the cases start from.
+// Exits 77 where a case cannot be set up here (no twm; no JACK; no way to make
+// a folder read-only for the superuser).
+
+#include "tests/pluginhost/ScreenDriver.h"
+#include "tests/pluginhost/SpawnedProgram.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#if SAFFREL_CHECK_JACK
+ #include <jack/jack.h>
+#endif
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+constexpr int skipExitCode = 77;
+// Each wait ends at its event; only a failing step waits this long.
+constexpr int patienceMs = 120000;
+// Within a few seconds after a change settles; the margin is the busy machine's.
+constexpr int saveAfterChangeMs = 30000;
+constexpr int editorWidth = 650;
+constexpr int editorHeight = 500;
+const juce::Point<int> gainKnobCentre { 133, 110 };
+const juce::Rectangle<int> gainKnobArea { 109, 85, 48, 50 };
+constexpr float defaultGain = 0.185f;
+constexpr float preparedGain = 0.9f;
+const juce::String windowName = "Corvanta Saffrel";
+
+int failures = 0;
+
+void check (bool condition, const juce::String& what)
+{
+    std::cout << (condition ? "ok: " : "FAILED: ") << what << std::endl;
+    if (! condition)
+        ++failures;
+}
+
+bool waitUntil (int timeoutMs, const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    return true;
+}
+
+juce::File settingsFileIn (const juce::File& home)
+{
+    return home.getChildFile (".config/Corvanta Saffrel.settings");
+}
+
+// The gain of the current program's active channel in a settings file's
+// plug-in state, read as the framework's PropertiesFile and the state's own
+// XML are laid out; nothing when there is no such file or state.
+std::optional<float> gainIn (const juce::File& settings)
+{
+    struct stat status {};
+    if (::stat (settings.getFullPathName().toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode))
+        return {};
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile properties (settings, options);
+    juce::MemoryBlock state;
+    if (! state.fromBase64Encoding (properties.getValue ("filterState")) || state.isEmpty())
+        return {};
+    const auto document = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    if (document == nullptr)
+        return {};
+    auto* programs = document->getChildByName ("Properties");
+    if (programs == nullptr)
+        return {};
+    auto* program = programs->getChildByAttribute ("preset", programs->getStringAttribute ("activePreset"));
+    auto* channel = program != nullptr ? program->getChildByAttribute ("channel", program->getStringAttribute ("activeChannel")) : nullptr;
+    auto* gain = channel != nullptr ? channel->getChildByAttribute ("property", "ampGain") : nullptr;
+    if (gain == nullptr)
+        return {};
+    return gain->getAllSubText().getFloatValue();
+}
+
+juce::String describe (std::optional<float> gain)
+{
+    return gain ? juce::String (*gain, 3) : juce::String ("none");
+}
+
+// A settings file as the framework's PropertiesFile writes it (so as the
+// earlier Standalone program did), holding a plug-in state that the headless
+// host wrote with `sets` applied, and the `extra` values.
+bool writePreparedSettings (const juce::String& host, const juce::File& home, const juce::StringArray& sets,
+                            const std::function<void (juce::PropertiesFile&)>& extra = nullptr)
+{
+    const auto stateFile = home.getSiblingFile (home.getFileName() + "-state.bin");
+    juce::StringArray command { host, "render", "pluck", stateFile.getSiblingFile ("render.wav").getFullPathName(),
+                                "--state-out", stateFile.getFullPathName() };
+    for (const auto& set : sets)
+        command.addArray ({ "--set", set });
+    juce::ChildProcess render;
+    if (! render.start (command) || ! render.waitForProcessToFinish (patienceMs) || render.getExitCode() != 0)
+        return false;
+    juce::MemoryBlock state;
+    if (! stateFile.loadFileAsData (state))
+        return false;
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Corvanta Saffrel";
+    options.filenameSuffix = ".settings";
+    options.folderName = home.getChildFile (".config").getFullPathName();
+    juce::PropertiesFile properties (settingsFileIn (home), options);
+    properties.setValue ("filterState", state.toBase64Encoding());
+    properties.setValue ("shouldMuteInput", true);
+    if (extra != nullptr)
+        extra (properties);
+    return properties.save();
+}
+
+bool writePreparedSettings (const juce::String& host, const juce::File& home)
+{
+    return writePreparedSettings (host, home, { "ampGain=" + juce::String (preparedGain) });
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+mode_t modeOf (const juce::File& file)
+{
+    struct stat status {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_mode : 0;
+}
+
+juce::Rectangle<int> waitForWindow (const ScreenDriver& screen)
+{
+    juce::Rectangle<int> found;
+    waitUntil (patienceMs, [&] { return ! (found = screen.findWindow (windowName)).isEmpty(); });
+    return found;
+}
+
+// The editor fills the window's content area at its bottom, inside an equal
+// border on the left, right and bottom.
+juce::Rectangle<int> editorIn (juce::Rectangle<int> window)
+{
+    const int border = (window.getWidth() - editorWidth) / 2;
+    return { window.getX() + border, window.getBottom() - border - editorHeight, editorWidth, editorHeight };
+}
+
+bool differs (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return true;
+    return false;
+}
+
+// Drags the gain knob up, as a user turns it, and waits until the window
+// shows it turned and at rest: the program has taken the whole drag then (a
+// slow program paints the knob part of the way first).
+bool turnTheGainUp (ScreenDriver& screen, juce::Rectangle<int> window)
+{
+    constexpr int restMs = 1000;
+    const auto editor = editorIn (window);
+    const auto knob = gainKnobArea + editor.getPosition();
+    const auto before = screen.grab (knob);
+    const auto centre = editor.getPosition() + gainKnobCentre;
+    screen.drag (centre, centre + juce::Point<int> (0, -80));
+    auto shown = before;
+    auto shownSince = juce::Time::getMillisecondCounter();
+    return waitUntil (patienceMs, [&]
+    {
+        const auto now = screen.grab (knob);
+        if (differs (now, shown))
+        {
+            shown = now;
+            shownSince = juce::Time::getMillisecondCounter();
+        }
+        return differs (before, shown) && juce::Time::getMillisecondCounter() - shownSince >= (juce::uint32) restMs;
+    });
+}
+
+bool endedNormally (std::optional<int> status)
+{
+    return status && WIFEXITED (*status) && WEXITSTATUS (*status) == 0;
+}
+
+// Starts the program, waits for its window, and says how it went.
+juce::Rectangle<int> startAndShow (SpawnedProgram& program, const ScreenDriver& screen, const juce::String& what)
+{
+    check (program.started(), "the program starts");
+    const auto window = waitForWindow (screen);
+    check (! window.isEmpty(), what + " (its window shows)");
+    return window;
+}
+
+// As a user closes it: through the window manager's close request.
+void endByClosing (SpawnedProgram& program, ScreenDriver& screen)
+{
+    check (screen.askToClose (windowName), "the window is asked to close");
+    const auto status = program.waitForExit (patienceMs);
+    check (endedNormally (status), "closing the window ends the program: " + program.describeStatus());
+}
+
+void endWith (SpawnedProgram& program, int signalNumber)
+{
+    program.signal (signalNumber);
+    const auto status = program.waitForExit (patienceMs);
+    check (endedNormally (status), "signal " + juce::String (signalNumber) + " ends it as closing the window does: " + program.describeStatus());
+}
+
+//==============================================================================
+int checkFifo (const juce::String& program, const juce::File& home)
+{
+    const auto settings = settingsFileIn (home);
+    settings.getParentDirectory().createDirectory();
+    if (::mkfifo (settings.getFullPathName().toRawUTF8(), 0644) != 0)
+        return skipExitCode;
+
+    ScreenDriver screen;
+    SpawnedProgram run ({ program }, home);
+    startAndShow (run, screen, "a FIFO at the settings path does not hold up the start");
+    check (run.waitForErrorOutput ("is a FIFO", patienceMs), "the error output says why the settings are not read: " + run.errorOutput().trim());
+    endWith (run, SIGTERM);
+    check (S_ISFIFO (modeOf (settings)), "the FIFO is still there, not replaced by a file");
+    return 0;
+}
+
+// A settings file that cannot be read as settings: kept under a name of its
+// own, which is said, and the program starts with the defaults.
+int checkDamaged (const juce::String& program, const juce::String& host, const juce::File& home, bool cut)
+{
+    const auto settings = settingsFileIn (home);
+    if (! writePreparedSettings (host, home))
+    {
+        check (false, "the prepared settings file is written");
+        return 1;
+    }
+
+    juce::MemoryBlock damaged;
+    if (cut)
+    {
+        const auto whole = bytesOf (settings);
+        damaged.append (whole.getData(), whole.getSize() / 2);
+    }
+    else
+    {
+        juce::Random random (45);
+        damaged.setSize (65536);
+        for (size_t i = 0; i < damaged.getSize(); ++i)
+            damaged[i] = (char) random.nextInt (256);
+    }
+    settings.replaceWithData (damaged.getData(), damaged.getSize());
+
+    ScreenDriver screen;
+    SpawnedProgram run ({ program }, home);
+    startAndShow (run, screen, "the program starts beside the damaged file");
+    const auto aside = settings.getSiblingFile (settings.getFileName() + ".damaged");
+    check (run.waitForErrorOutput (aside.getFullPathName(), patienceMs),
+           "the error output names where the damaged file is kept: " + run.errorOutput().trim());
+    check (bytesOf (aside) == damaged, "the damaged file is kept byte for byte as " + aside.getFileName());
+    endByClosing (run, screen);
+    check (bytesOf (aside) == damaged, "the kept file is left alone at the end");
+    const auto gain = gainIn (settings);
+    check (gain && std::abs (*gain - defaultGain) < 0.001f, "the program started with the defaults and saved them (gain " + describe (gain) + ")");
+    return 0;
+}
+
+// A settings file the program may not replace: it is left as it was, and
+// the failure is said.
+int checkNotWritable (const juce::String& program, const juce::String& host, const juce::File& home, bool protectFolder)
+{
+    const auto settings = settingsFileIn (home);
+    const auto folder = settings.getParentDirectory();
+    if (! writePreparedSettings (host, home))
+    {
+        check (false, "the prepared settings file is written");
+        return 1;
+    }
+    const auto before = bytesOf (settings);
+
+    // The superuser writes into any folder whatever its mode: a read-only
+    // file system of the folder's own stops it too.
+    bool mounted = false;
+    if (protectFolder)
+    {
+        if (::geteuid() == 0)
+        {
+            const auto keep = home.getChildFile ("kept.settings");
+            settings.copyFileTo (keep);
+            mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m") == 0;
+            if (! mounted)
+                return skipExitCode;
+            keep.copyFileTo (settings);
+            ::mount (nullptr, folder.getFullPathName().toRawUTF8(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+        }
+        else
+        {
+            ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
+        }
+    }
+    else
+    {
+        ::chmod (settings.getFullPathName().toRawUTF8(), 0444);
+    }
+    const auto modeBefore = modeOf (settings);
+    const auto folderModeBefore = modeOf (folder);
+
+    ScreenDriver screen;
+    {
+        SpawnedProgram run ({ program }, home);
+        startAndShow (run, screen, "the program starts");
+        check (run.waitForErrorOutput ("could not be saved", patienceMs), "the error output says the settings could not be saved: " + run.errorOutput().trim());
+        endByClosing (run, screen);
+    }
+    check (bytesOf (settings) == before, "the settings file is left byte for byte as it was");
+    check (modeOf (settings) == modeBefore && modeOf (folder) == folderModeBefore, "its mode and its folder's are left as they were");
+    const auto gain = gainIn (settings);
+    check (gain && std::abs (*gain - preparedGain) < 0.001f, "the file still holds its own state (gain " + describe (gain) + ")");
+    check (folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false).size() == 1
+               && folder.findChildFiles (juce::File::findFiles, false, ".*").isEmpty(),
+           "nothing else is left in the folder");
+
+    if (mounted)
+        ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+    else
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    return 0;
+}
+
+// A turn of the gain knob, then the signal a logout (SIGTERM), a closed
+// terminal (SIGHUP) or Ctrl+C (SIGINT) sends: the change is in the file.
+int checkSignal (const juce::String& program, const juce::File& home, int signalNumber)
+{
+    ScreenDriver screen;
+    SpawnedProgram run ({ program }, home);
+    const auto window = startAndShow (run, screen, "the program starts in a fresh home");
+    check (turnTheGainUp (screen, window), "dragging the gain knob up turns it");
+    endWith (run, signalNumber);
+    const auto gain = gainIn (settingsFileIn (home));
+    check (gain && *gain > defaultGain + 0.1f, "the settings file holds the raised gain (" + describe (gain) + ")");
+    return 0;
+}
+
+// A change reaches the file while the program runs, so that a crash keeps it.
+int checkSavedWhileRunning (const juce::String& program, const juce::File& home)
+{
+    ScreenDriver screen;
+    SpawnedProgram run ({ program }, home);
+    const auto window = startAndShow (run, screen, "the program starts in a fresh home");
+    check (turnTheGainUp (screen, window), "dragging the gain knob up turns it");
+    const auto turnedAt = juce::Time::getMillisecondCounter();
+    std::optional<float> gain;
+    const bool saved = waitUntil (saveAfterChangeMs, [&]
+    {
+        gain = gainIn (settingsFileIn (home));
+        return gain && *gain > defaultGain + 0.1f;
+    });
+    check (saved, "the raised gain is in the settings file " + juce::String (juce::Time::getMillisecondCounter() - turnedAt)
+                      + " ms after the turn, while the program runs (gain " + describe (gain) + ")");
+    run.signal (SIGKILL);
+    run.waitForExit (patienceMs);
+    gain = gainIn (settingsFileIn (home));
+    check (gain && *gain > defaultGain + 0.1f, "after the program is killed the file still holds it (" + describe (gain) + ")");
+    return 0;
+}
+
+// Three runs under twm: each opens the window where the last one left it,
+// and the first press on the unfocused window turns the knob under it.
+int checkWindowPlace (const juce::String& program, const juce::File& home)
+{
+    const juce::File twm ("/usr/bin/twm");
+    if (! twm.existsAsFile())
+        return skipExitCode;
+    // The fonts of twm's own defaults are not on every display; "fixed" is.
+    home.getChildFile (".twmrc").replaceWithText ("TitleFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\n"
+                                                  "ResizeFont \"fixed\"\nIconManagerFont \"fixed\"\n");
+    SpawnedProgram windowManager ({ twm.getFullPathName() }, home);
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+    check (! windowManager.hasExited(), "twm runs: " + windowManager.describeStatus());
+
+    ScreenDriver screen;
+    juce::Rectangle<int> firstPlace;
+    for (int runNumber = 1; runNumber <= 3; ++runNumber)
+    {
+        const auto named = "run " + juce::String (runNumber);
+        SpawnedProgram run ({ program }, home);
+        startAndShow (run, screen, named + " starts under twm");
+        // Where the window settles once twm has framed it.
+        juce::Rectangle<int> placed;
+        waitUntil (5000, [&]
+        {
+            const auto now = screen.findWindow (windowName);
+            const bool settled = now == placed && ! now.isEmpty();
+            placed = now;
+            if (! settled)
+                std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            return settled;
+        });
+        if (runNumber == 1)
+            firstPlace = placed;
+        else
+            check (placed.getPosition() == firstPlace.getPosition(),
+                   named + " opens the window at " + placed.getPosition().toString() + ", where run 1 had it: " + firstPlace.getPosition().toString());
+
+        // A click on the program's own title bar, where a press starts moving
+        // the window, leaves it where it is.
+        screen.click (placed.getPosition() + juce::Point<int> (placed.getWidth() / 2, 10));
+        std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+        const auto clicked = screen.findWindow (windowName);
+        check (clicked.getPosition() == placed.getPosition(),
+               named + ": a click on its title bar leaves the window where it was (" + placed.getPosition().toString() + " -> "
+                   + clicked.getPosition().toString() + ")");
+
+        check (turnTheGainUp (screen, clicked), named + ": the next drag on the window turns the gain knob");
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        const auto after = screen.findWindow (windowName);
+        check (after.getPosition() == clicked.getPosition(),
+               named + ": the press leaves the window where it was (" + clicked.getPosition().toString() + " -> " + after.getPosition().toString() + ")");
+        endByClosing (run, screen);
+    }
+    check (! windowManager.hasExited(), "twm ran to the end");
+    windowManager.signal (SIGTERM);
+    return 0;
+}
+
+#if SAFFREL_CHECK_JACK
+//==============================================================================
+// A JACK client of the check's own: it plays a sine into the Standalone's
+// first input and, once armed, records what comes back on its first output.
+// It can switch the server to freewheeling, where every cycle waits for every
+// client: then a busy machine, or a build too slow for real time, drops no
+// block of either.
+class JackProbe
+{
+public:
+    static constexpr double frequencyHz = 441.0;
+    static constexpr float amplitude = 0.25f;
+
+    JackProbe()
+    {
+        jack_status_t status {};
+        client = jack_client_open ("saffrel-probe", JackNoStartServer, &status);
+        if (client == nullptr)
+            return;
+        source = jack_port_register (client, "source", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        sink = jack_port_register (client, "sink", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        sampleRate = (double) jack_get_sample_rate (client);
+        recording.resize ((size_t) (sampleRate * recordSeconds));
+        jack_set_process_callback (client, [] (jack_nframes_t frames, void* self) { return static_cast<JackProbe*> (self)->process (frames); }, this);
+        if (source == nullptr || sink == nullptr || jack_activate (client) != 0)
+        {
+            jack_client_close (client);
+            client = nullptr;
+        }
+    }
+
+    ~JackProbe()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool isOpen() const noexcept { return client != nullptr; }
+
+    // The first port of `clientName` that takes audio in (or gives it out).
+    juce::String portOf (const juce::String& clientName, bool input) const
+    {
+        juce::String found;
+        if (const char** ports = jack_get_ports (client, (clientName + ":.*").toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
+                                                 input ? JackPortIsInput : JackPortIsOutput))
+        {
+            if (ports[0] != nullptr)
+                found = ports[0];
+            jack_free (ports);
+        }
+        return found;
+    }
+
+    bool connect (const juce::String& from, const juce::String& to) const
+    {
+        return jack_connect (client, from.toRawUTF8(), to.toRawUTF8()) == 0;
+    }
+
+    bool freewheel (bool on) const { return jack_set_freewheel (client, on ? 1 : 0) == 0; }
+    void arm() noexcept { armed = true; }
+
+    juce::String sourceName() const { return jack_port_name (source); }
+    juce::String sinkName() const { return jack_port_name (sink); }
+    std::size_t recorded() const noexcept { return written.load(); }
+    double rate() const noexcept { return sampleRate; }
+
+    // Where the recording first rises above the noise, or nothing.
+    std::optional<std::size_t> onset() const
+    {
+        for (std::size_t i = 0; i < recorded(); ++i)
+            if (std::abs (recording[i]) > 0.01f)
+                return i;
+        return {};
+    }
+
+    float rms (std::size_t from, std::size_t count) const
+    {
+        double sum = 0.0;
+        for (std::size_t i = from; i < from + count; ++i)
+            sum += (double) recording[i] * recording[i];
+        return (float) std::sqrt (sum / (double) count);
+    }
+
+    bool allFinite() const
+    {
+        for (std::size_t i = 0; i < recorded(); ++i)
+            if (! std::isfinite (recording[i]))
+                return false;
+        return true;
+    }
+
+private:
+    static constexpr double recordSeconds = 30.0;
+
+    int process (jack_nframes_t frames)
+    {
+        auto* out = static_cast<float*> (jack_port_get_buffer (source, frames));
+        const auto* in = static_cast<const float*> (jack_port_get_buffer (sink, frames));
+        const double step = 2.0 * juce::MathConstants<double>::pi * frequencyHz / sampleRate;
+        auto at = written.load (std::memory_order_relaxed);
+        const bool recordingNow = armed.load();
+        for (jack_nframes_t i = 0; i < frames; ++i)
+        {
+            out[i] = amplitude * (float) std::sin (phase);
+            phase = std::fmod (phase + step, 2.0 * juce::MathConstants<double>::pi);
+            if (recordingNow && at < recording.size())
+                recording[at++] = in[i];
+        }
+        written.store (at);
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* source = nullptr;
+    jack_port_t* sink = nullptr;
+    double sampleRate = 48000.0, phase = 0.0;
+    std::vector<float> recording;
+    std::atomic<std::size_t> written { 0 };
+    std::atomic<bool> armed { false };
+};
+
+// A WAV file of 32-bit float samples, two channels: the sine on the left,
+// silence on the right, as the probe plays into the program's two inputs.
+bool writeSineWav (const juce::File& file, double sampleRate, double seconds)
+{
+    const auto frames = (juce::uint32) (sampleRate * seconds);
+    juce::MemoryOutputStream out;
+    const juce::uint32 dataBytes = frames * 2 * 4;
+    out.write ("RIFF", 4); out.writeInt ((int) (36 + dataBytes)); out.write ("WAVE", 4);
+    out.write ("fmt ", 4); out.writeInt (16); out.writeShort (3); out.writeShort (2);
+    out.writeInt ((int) sampleRate); out.writeInt ((int) sampleRate * 8); out.writeShort (8); out.writeShort (32);
+    out.write ("data", 4); out.writeInt ((int) dataBytes);
+    const double step = 2.0 * juce::MathConstants<double>::pi * JackProbe::frequencyHz / sampleRate;
+    for (juce::uint32 i = 0; i < frames; ++i)
+    {
+        out.writeFloat (JackProbe::amplitude * (float) std::sin (step * i));
+        out.writeFloat (0.0f);
+    }
+    return file.replaceWithData (out.getData(), out.getDataSize());
+}
+
+// The RMS of the left channel of a WAV file of 32-bit float samples over
+// [fromSeconds, fromSeconds + 1 s); nothing when the file is not such a file.
+std::optional<float> leftRmsOfFloatWav (const juce::File& file, double fromSeconds)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 12)
+        return {};
+    juce::MemoryInputStream in (bytes, false);
+    in.skipNextBytes (12);
+    int channels = 0, bits = 0, format = 0, rate = 0;
+    while (! in.isExhausted())
+    {
+        char id[5] = {};
+        in.read (id, 4);
+        const auto size = (juce::uint32) in.readInt();
+        const auto next = in.getPosition() + size + (size & 1);
+        if (juce::String (id) == "fmt ")
+        {
+            format = in.readShort(); channels = in.readShort(); rate = in.readInt();
+            in.skipNextBytes (6);
+            bits = in.readShort();
+        }
+        else if (juce::String (id) == "data" && channels > 0 && bits == 32 && (format == 3 || format == -2))
+        {
+            const auto first = (juce::int64) (fromSeconds * rate);
+            const auto count = (juce::int64) rate;
+            if ((first + count) * channels * 4 > (juce::int64) size)
+                return {};
+            double sum = 0.0;
+            const auto dataStart = in.getPosition();
+            for (juce::int64 i = first; i < first + count; ++i)
+            {
+                in.setPosition (dataStart + i * channels * 4);
+                const double v = in.readFloat();
+                sum += v * v;
+            }
+            return (float) std::sqrt (sum / (double) count);
+        }
+        in.setPosition (next);
+    }
+    return {};
+}
+
+// A JACK server of the check's own on the dummy back end, the Standalone told
+// by its settings file (as an earlier version wrote it) to play through JACK,
+// and the probe's sine routed through it. With the power switch off the
+// plug-in passes its input untouched, so what comes back has the sine's own
+// level, 0.25 / sqrt 2; with the defaults it is what the headless host renders
+// from the same sine and the same state, measured over the same second.
+int checkJack (const juce::String& program, const juce::String& host, const juce::File& home)
+{
+    const juce::File jackd ("/usr/bin/jackd");
+    if (! jackd.existsAsFile())
+        return skipExitCode;
+
+    constexpr double sampleRate = 48000.0;
+    constexpr double measureFromSeconds = 2.5;
+    const auto serverName = "saffrel-check-" + juce::String ((int) ::getpid());
+    ::setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
+    juce::StringPairArray environment;
+    environment.set ("JACK_DEFAULT_SERVER", serverName);
+    // A client that a busy machine holds up is waited for, not dropped.
+    SpawnedProgram server ({ jackd.getFullPathName(), "--no-realtime", "--timeout", "20000", "--name", serverName, "-d", "dummy",
+                             "-r", juce::String ((int) sampleRate), "-p", "1024" },
+                           home, environment);
+    check (server.started(), "the JACK server starts");
+
+    // With the whole chain playing, the level to expect is the headless host's.
+    struct Case { const char* name; juce::StringArray sets; float toleranceDb; bool wholeChain; };
+    const Case cases[] {
+        { "the power switch off", { "bypass=0" }, 0.05f, false },
+        { "the default settings", {}, 1.0f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::String named (c.name);
+        std::unique_ptr<JackProbe> probe;
+        waitUntil (patienceMs, [&] { probe = std::make_unique<JackProbe>(); return probe->isOpen() || server.hasExited(); });
+        check (probe->isOpen(), named + ": the check's own JACK client joins the server");
+        if (! probe->isOpen())
+            return 1;
+
+        const bool prepared = writePreparedSettings (host, home, c.sets, [&] (juce::PropertiesFile& properties)
+        {
+            juce::XmlElement setup ("DEVICESETUP");
+            setup.setAttribute ("deviceType", "JACK");
+            setup.setAttribute ("audioOutputDeviceName", "system");
+            setup.setAttribute ("audioInputDeviceName", "system");
+            setup.setAttribute ("audioDeviceRate", sampleRate);
+            setup.setAttribute ("audioDeviceBufferSize", 1024);
+            properties.setValue ("audioSetup", &setup);
+            properties.setValue ("shouldMuteInput", false);
+        });
+        check (prepared, named + ": the settings file naming JACK is written");
+
+        // What the headless host makes of the same sine with the same state.
+        std::optional<float> expected;
+        if (c.wholeChain)
+        {
+            const auto in = home.getSiblingFile ("sine.wav"), out = home.getSiblingFile ("rendered.wav");
+            juce::ChildProcess render;
+            const bool rendered = writeSineWav (in, sampleRate, measureFromSeconds + 2.0)
+                && render.start (juce::StringArray { host, "render", in.getFullPathName(), out.getFullPathName(), "--layout", "2x2",
+                                                     "--state-in", home.getSiblingFile (home.getFileName() + "-state.bin").getFullPathName() })
+                && render.waitForProcessToFinish (patienceMs) && render.getExitCode() == 0;
+            expected = rendered ? leftRmsOfFloatWav (out, measureFromSeconds) : std::nullopt;
+            check (expected.has_value(), named + ": the headless host renders the sine: " + render.readAllProcessOutput().trim());
+        }
+        else
+        {
+            expected = JackProbe::amplitude / std::sqrt (2.0f);
+        }
+
+        SpawnedProgram run ({ program }, home, environment);
+        check (run.started(), named + ": the program starts");
+        juce::String input, output;
+        const bool appeared = waitUntil (patienceMs, [&]
+        {
+            input = probe->portOf ("Corvanta Saffrel", true);
+            output = probe->portOf ("Corvanta Saffrel", false);
+            return input.isNotEmpty() && output.isNotEmpty();
+        });
+        check (appeared, named + ": the program's JACK ports appear: " + input + ", " + output);
+        if (! appeared)
+            return 1;
+        check (probe->connect (probe->sourceName(), input) && probe->connect (output, probe->sinkName()),
+               named + ": the probe's source feeds " + input + " and its sink hears " + output);
+        probe->arm();
+        check (probe->freewheel (true), named + ": the server freewheels");
+
+        // The second that starts measureFromSeconds after the sound arrives.
+        const auto skip = (std::size_t) (probe->rate() * measureFromSeconds);
+        const auto span = (std::size_t) probe->rate();
+        std::optional<std::size_t> start;
+        const bool heard = waitUntil (patienceMs, [&]
+        {
+            start = probe->onset();
+            return start && probe->recorded() >= *start + skip + span;
+        });
+        check (heard, named + ": the sine comes back from the program");
+        if (heard && expected)
+        {
+            const float level = probe->rms (*start + skip, span);
+            const float differenceDb = juce::Decibels::gainToDecibels (level / *expected);
+            check (std::abs (differenceDb) < c.toleranceDb, named + ": it comes back at " + juce::String (level, 5) + " RMS against "
+                                                                + juce::String (*expected, 5) + " expected (" + juce::String (differenceDb, 3) + " dB)");
+        }
+        check (probe->allFinite(), named + ": every sample that came back is finite");
+        probe->freewheel (false);
+        endWith (run, SIGTERM);
+    }
+    server.signal (SIGTERM);
+    server.waitForExit (patienceMs);
+    return 0;
+}
+#else
+int checkJack (const juce::String&, const juce::String&, const juce::File&)
+{
+    return skipExitCode;
+}
+#endif
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 5)
+    {
+        std::cerr << "usage: saffrel-standalone-check CASE PROGRAM HOST WORKDIR" << std::endl;
+        return 2;
+    }
+
+    const juce::String kind (argv[1]), program (argv[2]), host (argv[3]);
+    const juce::File work (juce::File::getCurrentWorkingDirectory().getChildFile (argv[4]));
+    const auto home = work.getChildFile ("home");
+    if (home.exists())
+    {
+        ::umount2 (home.getChildFile (".config").getFullPathName().toRawUTF8(), MNT_DETACH);
+        ::chmod (home.getChildFile (".config").getFullPathName().toRawUTF8(), 0755);
+        home.deleteRecursively();
+    }
+    home.createDirectory();
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    int result = 2;
+    if (kind == "fifo")                     result = checkFifo (program, home);
+    else if (kind == "cut")                 result = checkDamaged (program, host, home, true);
+    else if (kind == "random")              result = checkDamaged (program, host, home, false);
+    else if (kind == "write-protected")     result = checkNotWritable (program, host, home, false);
+    else if (kind == "read-only-folder")    result = checkNotWritable (program, host, home, true);
+    else if (kind == "sigterm")             result = checkSignal (program, home, SIGTERM);
+    else if (kind == "sigint")              result = checkSignal (program, home, SIGINT);
+    else if (kind == "sighup")              result = checkSignal (program, home, SIGHUP);
+    else if (kind == "saved-while-running") result = checkSavedWhileRunning (program, home);
+    else if (kind == "window-place")        result = checkWindowPlace (program, home);
+    else if (kind == "jack")                result = checkJack (program, host, home);
+    else
+        std::cerr << "unknown case " << kind << std::endl;
+
+    if (result == skipExitCode)
+    {
+        std::cout << "skipped: the case cannot be set up here" << std::endl;
+        return skipExitCode;
+    }
+    if (result == 0 && failures > 0)
+        result = 1;
+    std::cout << (result == 0 ? "all checks passed" : "some checks FAILED") << std::endl;
+    return result;
+}
