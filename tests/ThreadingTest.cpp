@@ -4,6 +4,7 @@
 // runs them to find the races that an ordinary build would only show by chance.
 
 #include "dsp/cabinet/IRLoader2.h"
+#include "processor/HousekeepingTimer.h"
 #include "tests/ChainHarness.h"
 #include "tests/WavTestFiles.h"
 
@@ -94,6 +95,36 @@ void cabinetAndUserResponseOn (CorvantaSaffrelAudioProcessor& p, const juce::Str
     p.setParameter (hiq, 1.0f);
     p.setIrPath (irPath);
 }
+
+// Runs the message loop on this thread, the message thread, until `done` is
+// true or the deadline has passed, then a little longer for what was posted.
+void dispatchMessagesUntil (const std::atomic<bool>& done, std::chrono::seconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    auto* messages = juce::MessageManager::getInstance();
+    while (! done.load() && std::chrono::steady_clock::now() < end)
+        messages->runDispatchLoopUntil (5);
+    messages->runDispatchLoopUntil (20);
+}
+
+// Holds every housekeeping tick at its start for 2 ms, where a host thread
+// destroying the instance would find it just begun.
+std::atomic<int> ticksHeld { 0 };
+std::atomic<int> ticksStarted { 0 };
+
+void holdTickAtItsStart()
+{
+    ++ticksStarted;
+    ++ticksHeld;
+    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    --ticksHeld;
+}
+
+struct TickStartHookScope
+{
+    explicit TickStartHookScope (HousekeepingTimer::TickStartHook hook) { HousekeepingTimer::setTickStartHook (hook); }
+    ~TickStartHookScope() { HousekeepingTimer::setTickStartHook (nullptr); }
+};
 } // namespace
 
 // prepareToPlay on a host thread while the housekeeping tick rebuilds the cabinet
@@ -377,4 +408,109 @@ TEST (Threading, OfflineBlocksAndTheTimerShareTheHousekeeping)
     EXPECT_TRUE (finite.load());
     h.processor.runHousekeeping();
     EXPECT_EQ (h.processor.getLoadedIrPath(), h.processor.getIrPath());
+}
+
+// A host thread stops the timer while its task runs on the message thread: the
+// stop returns only after the task has finished, and no task runs afterwards,
+// though the framework's timer is due again every millisecond.
+TEST (Threading, HousekeepingStopWaitsForTheRunningTaskAndBlocksLaterOnes)
+{
+    std::atomic<int> runs { 0 };
+    std::atomic<bool> inside { false };
+    auto timer = std::make_unique<HousekeepingTimer> ([&]
+    {
+        inside = true;
+        ++runs;
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        inside = false;
+    });
+    timer->start (1);
+
+    std::atomic<bool> stopped { false };
+    bool insideAfterStop = true;
+    int runsAtStop = -1;
+    std::thread host ([&]
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (! inside.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        timer.reset();
+        insideAfterStop = inside.load();
+        runsAtStop = runs.load();
+        stopped = true;
+    });
+    dispatchMessagesUntil (stopped, std::chrono::seconds (60));
+    // More ticks would have been due by now.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    host.join();
+
+    ASSERT_TRUE (stopped.load());
+    EXPECT_GE (runsAtStop, 1);
+    EXPECT_FALSE (insideAfterStop);
+    EXPECT_EQ (runs.load(), runsAtStop);
+}
+
+// A host creates, prepares, plays, releases and destroys instances on a thread of
+// its own, several alive at a time, while the message thread runs their ticks,
+// each held up at its start. Each destruction waits for a held tick, which is now
+// and then its own instance's: begun, and not yet at the processor. A tick that
+// went on to touch its destroyed instance crashes, or the thread sanitizer
+// reports it.
+TEST (Threading, InstancesDestroyedOffTheMessageThreadWhileTheirTicksRun)
+{
+    const TickStartHookScope hook (holdTickAtItsStart);
+    constexpr int instances = 300;
+    constexpr size_t alive = 6;
+    constexpr double rates[] { 44100.0, 48000.0, 96000.0 };
+
+    juce::MemoryBlock state;
+    {
+        ChainHarness h (2, 2);
+        h.processor.setParameter (cabType2, 0.75f);
+        h.processor.getStateInformation (state);
+    }
+
+    std::atomic<bool> hostDone { false }, finite { true };
+    std::atomic<int> destroyedWhileHeld { 0 };
+    const int ticksBefore = ticksStarted.load();
+    std::thread host ([&]
+    {
+        std::mt19937 random (44);
+        const auto input = pluckInput (64);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        std::vector<std::unique_ptr<ChainHarness>> live;
+        for (int i = 0; i < instances; ++i)
+        {
+            auto h = std::make_unique<ChainHarness> (2, 2);
+            if (i % 4 == 1)
+                h->processor.setStateInformation (state.getData(), (int) state.getSize());
+            h->prepare (rates[i % 3], 64);
+            processChecked (*h, input, finite);
+            // Its next tick rebuilds the cabinet.
+            h->processor.setParameter (micDistance1, (float) (i % 10) / 10.0f);
+            if (i % 3 == 2)
+                h->processor.releaseResources();
+            live.push_back (std::move (h));
+            if (live.size() < alive)
+                continue;
+
+            while (ticksHeld.load() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            const auto victim = live.begin() + (std::ptrdiff_t) (random() % live.size());
+            victim->reset();
+            if (ticksHeld.load() > 0)
+                ++destroyedWhileHeld;
+            live.erase (victim);
+        }
+        live.clear();
+        hostDone = true;
+    });
+    dispatchMessagesUntil (hostDone, std::chrono::seconds (120));
+    host.join();
+
+    ASSERT_TRUE (hostDone.load());
+    EXPECT_TRUE (finite.load());
+    // The two threads overlapped: many destructions ended inside a held tick.
+    EXPECT_GT (ticksStarted.load() - ticksBefore, instances / 2);
+    EXPECT_GT (destroyedWhileHeld.load(), instances / 5);
 }
