@@ -163,6 +163,7 @@ public:
     bool isAmpFading() const noexcept { return chain.getAmps().isFading(); }
     float getAmpFadeGain() const noexcept { return chain.getAmps().getFadeGain(); }
     float getClipTimer() const noexcept { return chain.getClipTimer(); }
+    const HousekeepingTimer& getHousekeepingTimer() const noexcept { return housekeeping; }
 
     // Makes the named model (type 1 to 3, channel 1 to 2) ready to run from the live values.
     void activateAmpModel (int type, int channel) { chain.activateAmpModel (type, channel); }

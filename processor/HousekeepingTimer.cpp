@@ -19,7 +19,10 @@ std::atomic<HousekeepingTimer::TickStartHook> tickStartHook { nullptr };
 class HousekeepingTimer::Ticker final : public juce::Timer
 {
 public:
-    explicit Ticker (std::function<void()> taskToRun) : task (std::move (taskToRun)) {}
+    Ticker (const HousekeepingTimer& ownerTimer, std::function<void()> taskToRun)
+        : owner (&ownerTimer), task (std::move (taskToRun))
+    {
+    }
 
     // Stops the framework's calls and every later run, and waits for a running
     // task unless it runs on this thread. True when called from inside the task.
@@ -42,7 +45,7 @@ private:
     void timerCallback() override
     {
         if (const auto hook = tickStartHook.load())
-            hook();
+            hook (owner);
 
         std::unique_lock lock (mutex);
         if (stopped)
@@ -65,6 +68,7 @@ private:
         task();
     }
 
+    const HousekeepingTimer* const owner;
     std::function<void()> task;
     std::mutex mutex;
     std::condition_variable idle;
@@ -74,7 +78,7 @@ private:
 
 //==============================================================================
 HousekeepingTimer::HousekeepingTimer (std::function<void()> task)
-    : ticker (new Ticker (std::move (task)))
+    : ticker (new Ticker (*this, std::move (task)))
 {
 }
 

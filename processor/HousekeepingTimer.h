@@ -30,8 +30,9 @@ public:
 
     // For tests: a function that every tick calls first, before it looks at
     // whether its timer was stopped, to widen the window in which a host could
-    // destroy the owner. Null, the default, does nothing.
-    using TickStartHook = void (*)();
+    // destroy the owner. It is given the timer the tick belongs to, which may be
+    // gone by then: to compare, never to use. Null, the default, does nothing.
+    using TickStartHook = void (*)(const HousekeepingTimer* timer);
     static void setTickStartHook (TickStartHook hook) noexcept;
 
 private:

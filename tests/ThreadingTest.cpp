@@ -108,16 +108,17 @@ void dispatchMessagesUntil (const std::atomic<bool>& done, std::chrono::seconds 
 }
 
 // Holds every housekeeping tick at its start for 2 ms, where a host thread
-// destroying the instance would find it just begun.
-std::atomic<int> ticksHeld { 0 };
+// destroying the instance finds it begun and not yet at the processor; the
+// timer of the tick held is in heldTick meanwhile.
+std::atomic<const HousekeepingTimer*> heldTick { nullptr };
 std::atomic<int> ticksStarted { 0 };
 
-void holdTickAtItsStart()
+void holdTickAtItsStart (const HousekeepingTimer* timer)
 {
     ++ticksStarted;
-    ++ticksHeld;
+    heldTick = timer;
     std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    --ticksHeld;
+    heldTick = nullptr;
 }
 
 struct TickStartHookScope
@@ -125,6 +126,13 @@ struct TickStartHookScope
     explicit TickStartHookScope (HousekeepingTimer::TickStartHook hook) { HousekeepingTimer::setTickStartHook (hook); }
     ~TickStartHookScope() { HousekeepingTimer::setTickStartHook (nullptr); }
 };
+
+// Each instance costs the sanitizer builds about ten times what it costs a plain one.
+#if defined (SAFFREL_SANITIZED_HEAP)
+constexpr int instancesToDestroy = 30;
+#else
+constexpr int instancesToDestroy = 300;
+#endif
 } // namespace
 
 // prepareToPlay on a host thread while the housekeeping tick rebuilds the cabinet
@@ -452,16 +460,17 @@ TEST (Threading, HousekeepingStopWaitsForTheRunningTaskAndBlocksLaterOnes)
 
 // A host creates, prepares, plays, releases and destroys instances on a thread of
 // its own, several alive at a time, while the message thread runs their ticks,
-// each held up at its start. Each destruction waits for a held tick, which is now
-// and then its own instance's: begun, and not yet at the processor. A tick that
-// went on to touch its destroyed instance crashes, or the thread sanitizer
-// reports it.
+// each held up at its start. The host destroys the instance whose tick is held,
+// most often at once, inside that tick before it reaches the processor; now and
+// then a little later, as its housekeeping runs. A tick that touched an instance
+// after its destructor had returned would crash, or the thread sanitizer would
+// report it.
 TEST (Threading, InstancesDestroyedOffTheMessageThreadWhileTheirTicksRun)
 {
     const TickStartHookScope hook (holdTickAtItsStart);
-    constexpr int instances = 300;
     constexpr size_t alive = 6;
     constexpr double rates[] { 44100.0, 48000.0, 96000.0 };
+    constexpr int pausesMs[] { 0, 0, 0, 1, 3 };
 
     juce::MemoryBlock state;
     {
@@ -471,15 +480,20 @@ TEST (Threading, InstancesDestroyedOffTheMessageThreadWhileTheirTicksRun)
     }
 
     std::atomic<bool> hostDone { false }, finite { true };
-    std::atomic<int> destroyedWhileHeld { 0 };
-    const int ticksBefore = ticksStarted.load();
+    std::atomic<int> destroyedInsideTheirTick { 0 }, destroyed { 0 };
     std::thread host ([&]
     {
-        std::mt19937 random (44);
         const auto input = pluckInput (64);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
         std::vector<std::unique_ptr<ChainHarness>> live;
-        for (int i = 0; i < instances; ++i)
+        const auto heldOne = [&]
+        {
+            const auto* timer = heldTick.load();
+            return std::find_if (live.begin(), live.end(),
+                                 [timer] (const auto& h) { return &h->processor.getHousekeepingTimer() == timer; });
+        };
+
+        for (int i = 0; i < instancesToDestroy; ++i)
         {
             auto h = std::make_unique<ChainHarness> (2, 2);
             if (i % 4 == 1)
@@ -494,12 +508,19 @@ TEST (Threading, InstancesDestroyedOffTheMessageThreadWhileTheirTicksRun)
             if (live.size() < alive)
                 continue;
 
-            while (ticksHeld.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            auto victim = heldOne();
+            while (victim == live.end() && std::chrono::steady_clock::now() < deadline)
+            {
                 std::this_thread::yield();
-            const auto victim = live.begin() + (std::ptrdiff_t) (random() % live.size());
+                victim = heldOne();
+            }
+            if (victim == live.end())
+                break;
+            std::this_thread::sleep_for (std::chrono::milliseconds (pausesMs[i % 5]));
+            if (heldOne() == victim)
+                ++destroyedInsideTheirTick;
             victim->reset();
-            if (ticksHeld.load() > 0)
-                ++destroyedWhileHeld;
+            ++destroyed;
             live.erase (victim);
         }
         live.clear();
@@ -510,7 +531,7 @@ TEST (Threading, InstancesDestroyedOffTheMessageThreadWhileTheirTicksRun)
 
     ASSERT_TRUE (hostDone.load());
     EXPECT_TRUE (finite.load());
-    // The two threads overlapped: many destructions ended inside a held tick.
-    EXPECT_GT (ticksStarted.load() - ticksBefore, instances / 2);
-    EXPECT_GT (destroyedWhileHeld.load(), instances / 5);
+    EXPECT_EQ (destroyed.load(), instancesToDestroy - (int) alive + 1);
+    // Most destructions began inside a tick of their instance held at its start.
+    EXPECT_GT (destroyedInsideTheirTick.load(), destroyed.load() / 3);
 }
