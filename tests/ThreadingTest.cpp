@@ -111,11 +111,9 @@ void dispatchMessagesUntil (const std::atomic<bool>& done, std::chrono::seconds 
 // destroying the instance finds it begun and not yet at the processor; the
 // timer of the tick held is in heldTick meanwhile.
 std::atomic<const HousekeepingTimer*> heldTick { nullptr };
-std::atomic<int> ticksStarted { 0 };
 
 void holdTickAtItsStart (const HousekeepingTimer* timer)
 {
-    ++ticksStarted;
     heldTick = timer;
     std::this_thread::sleep_for (std::chrono::milliseconds (2));
     heldTick = nullptr;
