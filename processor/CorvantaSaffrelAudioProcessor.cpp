@@ -30,12 +30,14 @@ CorvantaSaffrelAudioProcessor::CorvantaSaffrelAudioProcessor()
 
     hostIsBigEndian = machineIsBigEndian();
 
-    startTimer (housekeepingIntervalMs);
+    housekeeping.start (housekeepingIntervalMs);
 }
 
 CorvantaSaffrelAudioProcessor::~CorvantaSaffrelAudioProcessor()
 {
-    stopTimer();
+    // Waits for a tick that is running on the message thread; none starts after
+    // it. Taken before the lock, which that tick may be waiting for.
+    housekeeping.stop();
     releaseResources();
 }
 

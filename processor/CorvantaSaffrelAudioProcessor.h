@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/EndianSwap.h"
+#include "processor/HousekeepingTimer.h"
 #include "processor/ParameterState.h"
 #include "processor/PresetLoadResult.h"
 #include "processor/ProgramBank.h"
@@ -16,7 +17,6 @@
 class HostParameter;
 
 class CorvantaSaffrelAudioProcessor : public juce::AudioProcessor,
-                                      private juce::Timer,
                                       public EndianSwap
 {
 public:
@@ -163,14 +163,16 @@ public:
     bool isAmpFading() const noexcept { return chain.getAmps().isFading(); }
     float getAmpFadeGain() const noexcept { return chain.getAmps().getFadeGain(); }
     float getClipTimer() const noexcept { return chain.getClipTimer(); }
+    const HousekeepingTimer& getHousekeepingTimer() const noexcept { return housekeeping; }
 
     // Makes the named model (type 1 to 3, channel 1 to 2) ready to run from the live values.
     void activateAmpModel (int type, int channel) { chain.activateAmpModel (type, channel); }
 
     // The housekeeping tick: rebuilds the cabinet response after a change and
     // reloads the user response when its path or the resampling switch changed.
-    // The timer runs it every 50 ms; rendering offline, every block runs it first
-    // (see processBlock). Public so that a host without a message loop can drive it.
+    // The timer runs it every 50 ms on the message thread; rendering offline,
+    // every block runs it first (see processBlock). Public so that a host without
+    // a message loop can drive it.
     void runHousekeeping();
 
     // Whether the editor shows the cabinet panel; not part of any saved state.
@@ -179,7 +181,6 @@ public:
     bool hostIsBigEndian = false;
 
 private:
-    void timerCallback() override { runHousekeeping(); }
     // An LV2 host learns a value only when the plug-in reports it.
     void tellHostEveryValue();
     // The host's tempo, or 0 without a play head or tempo.
@@ -201,6 +202,10 @@ private:
     // them from different threads. The audio thread never takes it. Recursive
     // because the loaders call back into setCurrentProgram and the accessors.
     mutable std::recursive_mutex lifecycleMutex;
+
+    // Last, so that it goes first: the destructor stops it before anything the
+    // housekeeping touches is gone, whichever thread the host destroys us on.
+    HousekeepingTimer housekeeping { [this] { runHousekeeping(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvantaSaffrelAudioProcessor)
 };

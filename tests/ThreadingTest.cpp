@@ -4,6 +4,7 @@
 // runs them to find the races that an ordinary build would only show by chance.
 
 #include "dsp/cabinet/IRLoader2.h"
+#include "processor/HousekeepingTimer.h"
 #include "tests/ChainHarness.h"
 #include "tests/WavTestFiles.h"
 
@@ -94,6 +95,42 @@ void cabinetAndUserResponseOn (CorvantaSaffrelAudioProcessor& p, const juce::Str
     p.setParameter (hiq, 1.0f);
     p.setIrPath (irPath);
 }
+
+// Runs the message loop on this thread, the message thread, until `done` is
+// true or the deadline has passed, then a little longer for what was posted.
+void dispatchMessagesUntil (const std::atomic<bool>& done, std::chrono::seconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    auto* messages = juce::MessageManager::getInstance();
+    while (! done.load() && std::chrono::steady_clock::now() < end)
+        messages->runDispatchLoopUntil (5);
+    messages->runDispatchLoopUntil (20);
+}
+
+// Holds every housekeeping tick at its start for 2 ms, where a host thread
+// destroying the instance finds it begun and not yet at the processor; the
+// timer of the tick held is in heldTick meanwhile.
+std::atomic<const HousekeepingTimer*> heldTick { nullptr };
+
+void holdTickAtItsStart (const HousekeepingTimer* timer)
+{
+    heldTick = timer;
+    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    heldTick = nullptr;
+}
+
+struct TickStartHookScope
+{
+    explicit TickStartHookScope (HousekeepingTimer::TickStartHook hook) { HousekeepingTimer::setTickStartHook (hook); }
+    ~TickStartHookScope() { HousekeepingTimer::setTickStartHook (nullptr); }
+};
+
+// Each instance costs the sanitizer builds about ten times what it costs a plain one.
+#if defined (SAFFREL_SANITIZED_HEAP)
+constexpr int instancesToDestroy = 30;
+#else
+constexpr int instancesToDestroy = 300;
+#endif
 } // namespace
 
 // prepareToPlay on a host thread while the housekeeping tick rebuilds the cabinet
@@ -377,4 +414,122 @@ TEST (Threading, OfflineBlocksAndTheTimerShareTheHousekeeping)
     EXPECT_TRUE (finite.load());
     h.processor.runHousekeeping();
     EXPECT_EQ (h.processor.getLoadedIrPath(), h.processor.getIrPath());
+}
+
+// A host thread stops the timer while its task runs on the message thread: the
+// stop returns only after the task has finished, and no task runs afterwards,
+// though the framework's timer is due again every millisecond.
+TEST (Threading, HousekeepingStopWaitsForTheRunningTaskAndBlocksLaterOnes)
+{
+    std::atomic<int> runs { 0 };
+    std::atomic<bool> inside { false };
+    auto timer = std::make_unique<HousekeepingTimer> ([&]
+    {
+        inside = true;
+        ++runs;
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        inside = false;
+    });
+    timer->start (1);
+
+    std::atomic<bool> stopped { false };
+    bool insideAfterStop = true;
+    int runsAtStop = -1;
+    std::thread host ([&]
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (! inside.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        timer.reset();
+        insideAfterStop = inside.load();
+        runsAtStop = runs.load();
+        stopped = true;
+    });
+    dispatchMessagesUntil (stopped, std::chrono::seconds (60));
+    // More ticks would have been due by now.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    host.join();
+
+    ASSERT_TRUE (stopped.load());
+    EXPECT_GE (runsAtStop, 1);
+    EXPECT_FALSE (insideAfterStop);
+    EXPECT_EQ (runs.load(), runsAtStop);
+}
+
+// A host creates, prepares, plays, releases and destroys instances on a thread of
+// its own, several alive at a time, while the message thread runs their ticks,
+// each held up at its start. The host destroys the instance whose tick is held,
+// most often at once, inside that tick before it reaches the processor; now and
+// then a little later, as its housekeeping runs. A tick that touched an instance
+// after its destructor had returned would crash, or the thread sanitizer would
+// report it.
+TEST (Threading, InstancesDestroyedOffTheMessageThreadWhileTheirTicksRun)
+{
+    const TickStartHookScope hook (holdTickAtItsStart);
+    constexpr size_t alive = 6;
+    constexpr double rates[] { 44100.0, 48000.0, 96000.0 };
+    constexpr int pausesMs[] { 0, 0, 0, 1, 3 };
+
+    juce::MemoryBlock state;
+    {
+        ChainHarness h (2, 2);
+        h.processor.setParameter (cabType2, 0.75f);
+        h.processor.getStateInformation (state);
+    }
+
+    std::atomic<bool> hostDone { false }, finite { true };
+    std::atomic<int> destroyedInsideTheirTick { 0 }, destroyed { 0 };
+    std::thread host ([&]
+    {
+        const auto input = pluckInput (64);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        std::vector<std::unique_ptr<ChainHarness>> live;
+        const auto heldOne = [&]
+        {
+            const auto* timer = heldTick.load();
+            return std::find_if (live.begin(), live.end(),
+                                 [timer] (const auto& h) { return &h->processor.getHousekeepingTimer() == timer; });
+        };
+
+        for (int i = 0; i < instancesToDestroy; ++i)
+        {
+            auto h = std::make_unique<ChainHarness> (2, 2);
+            if (i % 4 == 1)
+                h->processor.setStateInformation (state.getData(), (int) state.getSize());
+            h->prepare (rates[i % 3], 64);
+            processChecked (*h, input, finite);
+            // Its next tick rebuilds the cabinet.
+            h->processor.setParameter (micDistance1, (float) (i % 10) / 10.0f);
+            if (i % 3 == 2)
+                h->processor.releaseResources();
+            live.push_back (std::move (h));
+            if (live.size() < alive)
+                continue;
+
+            auto victim = heldOne();
+            while (victim == live.end() && std::chrono::steady_clock::now() < deadline)
+            {
+                std::this_thread::yield();
+                victim = heldOne();
+            }
+            if (victim == live.end())
+                break;
+            std::this_thread::sleep_for (std::chrono::milliseconds (pausesMs[i % 5]));
+            if (heldOne() == victim)
+                ++destroyedInsideTheirTick;
+            victim->reset();
+            ++destroyed;
+            live.erase (victim);
+        }
+        live.clear();
+        hostDone = true;
+    });
+    dispatchMessagesUntil (hostDone, std::chrono::seconds (120));
+    host.join();
+
+    ASSERT_TRUE (hostDone.load());
+    EXPECT_TRUE (finite.load());
+    EXPECT_EQ (destroyed.load(), instancesToDestroy - (int) alive + 1);
+    // Most destructions began inside a tick of their instance held at its start.
+    EXPECT_GT (destroyedInsideTheirTick.load(), destroyed.load() / 3);
 }
