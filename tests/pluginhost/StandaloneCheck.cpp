@@ -519,7 +519,7 @@ public:
     std::optional<std::size_t> onset() const
     {
         for (std::size_t i = 0; i < recorded(); ++i)
-            if (std::abs (recording[i]) > 0.01f)
+            if (std::abs (recording[i]) > onsetLevel)
                 return i;
         return {};
     }
@@ -542,6 +542,7 @@ public:
 
 private:
     static constexpr double recordSeconds = 30.0;
+    static constexpr float onsetLevel = 0.01f;
 
     int process (jack_nframes_t frames)
     {
@@ -554,7 +555,11 @@ private:
         {
             out[i] = amplitude * (float) std::sin (phase);
             phase = std::fmod (phase + step, 2.0 * juce::MathConstants<double>::pi);
-            if (recordingNow && at < recording.size())
+            // The recording starts with the first sound: freewheeling, the server
+            // runs through many seconds of the program's silence while it is
+            // still starting its audio, which would fill the recording first.
+            soundArrived = soundArrived || (recordingNow && std::abs (in[i]) > onsetLevel);
+            if (soundArrived && at < recording.size())
                 recording[at++] = in[i];
         }
         written.store (at);
@@ -568,6 +573,7 @@ private:
     std::vector<float> recording;
     std::atomic<std::size_t> written { 0 };
     std::atomic<bool> armed { false };
+    bool soundArrived = false;   // the server's process thread only
 };
 
 // A WAV file of 32-bit float samples, two channels: the sine on the left,
