@@ -725,18 +725,26 @@ int checkJack (const juce::String& program, const juce::String& host, const juce
         check (probe->connect (probe->sourceName(), input) && probe->connect (output, probe->sinkName()),
                named + ": the probe's source feeds " + input + " and its sink hears " + output);
         probe->arm();
+
+        // In real time until the sound arrives: freewheeling from the start, the
+        // server's cycles can hold the program's device lock so constantly that
+        // its message thread, slow in an instrumented build on two cores, never
+        // gets to attach the plug-in to the device. Then freewheeling, so that
+        // no block of the measured second is dropped.
+        std::optional<std::size_t> start;
+        waitUntil (patienceMs, [&] { start = probe->onset(); return start.has_value(); });
         check (probe->freewheel (true), named + ": the server freewheels");
 
         // The second that starts measureFromSeconds after the sound arrives.
         const auto skip = (std::size_t) (probe->rate() * measureFromSeconds);
         const auto span = (std::size_t) probe->rate();
-        std::optional<std::size_t> start;
         const bool heard = waitUntil (patienceMs, [&]
         {
             start = probe->onset();
             return start && probe->recorded() >= *start + skip + span;
         });
-        check (heard, named + ": the sine comes back from the program");
+        check (heard, named + ": the sine comes back from the program (" + juce::String ((juce::int64) probe->recorded())
+                          + " samples recorded, sound from sample " + (start ? juce::String ((juce::int64) *start) : juce::String ("none")) + ")");
         if (heard && expected)
         {
             const float level = probe->rms (*start + skip, span);
