@@ -172,6 +172,12 @@ TEST (HeadlessHost, InvocationsGiveTheirExitCodeAndFirstLine)
     const auto out = in ("out.wav");
     const auto png = in ("out.png");
     constexpr int toStdout = juce::ChildProcess::wantStdOut, toStderr = juce::ChildProcess::wantStdErr;
+    // The line that refuses a fixture, given the text before its path.
+    const auto refused = [&in] (const char* what, const char* name) {
+        return "saffrel-host: " + juce::String (what) + ": " + in (name);
+    };
+    const auto noPreset = "preset file not taken (unreadable, or no preset)";
+    const auto noState = "state file not taken (no state of this plug-in)";
     const struct { juce::StringArray args; int exitCode; int stream; juce::String firstLine; } cases[] {
         { { "--help" }, 0, toStdout, usage },
         { { "-h" }, 0, toStdout, usage },
@@ -183,26 +189,17 @@ TEST (HeadlessHost, InvocationsGiveTheirExitCodeAndFirstLine)
         { { "render", "pluck", out, "--program", "3", "--help" }, 0, toStdout, usage },
         { { "render", "pluck", out, "--preset", "/nonexistent.csp" }, 1, toStderr,
           "saffrel-host: preset file not found: /nonexistent.csp" },
-        { { "render", "pluck", out, "--preset", in ("garbage.csp") }, 1, toStderr,
-          "saffrel-host: preset file not taken (unreadable, or no preset): " + in ("garbage.csp") },
-        { { "render", "pluck", out, "--preset", in ("a-folder") }, 1, toStderr,
-          "saffrel-host: preset file not taken (unreadable, or no preset): " + in ("a-folder") },
+        { { "render", "pluck", out, "--preset", in ("garbage.csp") }, 1, toStderr, refused (noPreset, "garbage.csp") },
+        { { "render", "pluck", out, "--preset", in ("a-folder") }, 1, toStderr, refused (noPreset, "a-folder") },
         { { "render", "pluck", out, "--preset", in ("foreign.csp") }, 1, toStderr,
-          "saffrel-host: preset file not taken (another product's preset): " + in ("foreign.csp") },
-        { { "render", "pluck", out, "--preset", in ("overlong.csp") }, 1, toStderr,
-          "saffrel-host: preset file not taken (unreadable, or no preset): " + in ("overlong.csp") },
-        { { "snapshot", png, "--preset", in ("garbage.csp") }, 1, toStderr,
-          "saffrel-host: preset file not taken (unreadable, or no preset): " + in ("garbage.csp") },
-        { { "render", "pluck", out, "--state-in", in ("none.state") }, 1, toStderr,
-          "saffrel-host: state file not found: " + in ("none.state") },
-        { { "render", "pluck", out, "--state-in", in ("a-folder") }, 1, toStderr,
-          "saffrel-host: state file not readable: " + in ("a-folder") },
-        { { "render", "pluck", out, "--state-in", in ("cut.state") }, 1, toStderr,
-          "saffrel-host: state file not taken (no state of this plug-in): " + in ("cut.state") },
-        { { "render", "pluck", out, "--state-in", in ("latin1.state") }, 1, toStderr,
-          "saffrel-host: state file not taken (no state of this plug-in): " + in ("latin1.state") },
-        { { "snapshot", png, "--state-in", in ("foreign.state") }, 1, toStderr,
-          "saffrel-host: state file not taken (no state of this plug-in): " + in ("foreign.state") },
+          refused ("preset file not taken (another product's preset)", "foreign.csp") },
+        { { "render", "pluck", out, "--preset", in ("overlong.csp") }, 1, toStderr, refused (noPreset, "overlong.csp") },
+        { { "snapshot", png, "--preset", in ("garbage.csp") }, 1, toStderr, refused (noPreset, "garbage.csp") },
+        { { "render", "pluck", out, "--state-in", in ("none.state") }, 1, toStderr, refused ("state file not found", "none.state") },
+        { { "render", "pluck", out, "--state-in", in ("a-folder") }, 1, toStderr, refused ("state file not readable", "a-folder") },
+        { { "render", "pluck", out, "--state-in", in ("cut.state") }, 1, toStderr, refused (noState, "cut.state") },
+        { { "render", "pluck", out, "--state-in", in ("latin1.state") }, 1, toStderr, refused (noState, "latin1.state") },
+        { { "snapshot", png, "--state-in", in ("foreign.state") }, 1, toStderr, refused (noState, "foreign.state") },
         { { "render", "pluck", out, "--program", "24" }, 2, toStderr, "saffrel-host: bad program number '24' (0 to 23)" },
         { { "render", "pluck", out, "--program", "-1" }, 2, toStderr, "saffrel-host: bad program number '-1' (0 to 23)" },
         { { "snapshot", png, "--program", "1000" }, 2, toStderr, "saffrel-host: bad program number '1000' (0 to 23)" },
