@@ -220,12 +220,16 @@ TEST (HeadlessHost, InvocationsGiveTheirExitCodeAndFirstLine)
         SCOPED_TRACE (c.args.joinIntoString (" "));
         const auto run = runHost ({ "/usr/bin/env", "-C", folder.path().getFullPathName(), SAFFREL_HOST_BINARY }, c.args, c.stream);
         EXPECT_EQ (run.exitCode, c.exitCode);
-        ASSERT_GE (run.lines.size(), 1);
-        EXPECT_EQ (run.lines[0], c.firstLine);
+        EXPECT_EQ (run.lines.isEmpty() ? juce::String ("(nothing)") : run.lines[0], c.firstLine);
+        const auto after = filesBelow (folder.path());
         if (c.exitCode != 0 || c.firstLine == usage)
-            EXPECT_EQ (filesBelow (folder.path()), fixtures);
+            EXPECT_EQ (after.joinIntoString (", "), fixtures.joinIntoString (", "));
         else
-            EXPECT_TRUE (juce::File (out).deleteFile());
+            EXPECT_TRUE (juce::File (out).existsAsFile());
+        // The next case starts from the fixtures alone.
+        for (const auto& name : after)
+            if (! fixtures.contains (name))
+                folder.path().getChildFile (name).deleteRecursively();
     }
 }
 
