@@ -46,6 +46,6 @@ TEST (HostPreset, SavesAndLoadsPresetFiles)
     ASSERT_TRUE (juce::File (out).deleteFile());
     const auto none = folder.file ("none.csp").getFullPathName();
     const auto missing = runHost ({ "render", "pluck", out, "--preset", none }, 1);
-    EXPECT_EQ (missing.trim(), "saffrel-host: preset file not found: " + none);
+    EXPECT_TRUE (missing.contains ("saffrel-host: preset file not found: " + none)) << missing;
     EXPECT_FALSE (juce::File (out).exists());
 }

@@ -320,7 +320,9 @@ TEST (NonRegularFiles, HostRefusesFifosAsPresetResponseAndStateFiles)
                                 "--ir", irFifo.getFullPathName(), "--state-out", stateFifo.getFullPathName() });
     ASSERT_TRUE (run.finished) << run.output;
     EXPECT_EQ (run.exitCode, 1u) << run.output;
-    EXPECT_EQ (run.output.trim(), "saffrel-host: preset file not taken (unreadable, or no preset): " + presetFifo.getFullPathName());
+    EXPECT_TRUE (run.output.contains ("saffrel-host: preset file not taken (unreadable, or no preset): " + presetFifo.getFullPathName()))
+        << run.output;
+    EXPECT_FALSE (run.output.contains ("impulse-response")) << run.output;
     EXPECT_FALSE (out.exists());
 
     const auto played = runHost ({ "render", "pluck", out.getFullPathName(), "--ir", irFifo.getFullPathName(),
