@@ -8,6 +8,7 @@
 #include "processor/LegacyFormatReader.h"
 #include "processor/LoadedValue.h"
 #include "processor/ParameterText.h"
+#include "processor/PatchXmlFormat.h"
 #include "processor/PatchXmlParser.h"
 #include "processor/PatchXmlReader.h"
 #include "processor/PatchXmlWriter.h"
@@ -229,13 +230,22 @@ void CorvantaSaffrelAudioProcessor::getStateInformation (juce::MemoryBlock& dest
 
 void CorvantaSaffrelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool CorvantaSaffrelAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const std::scoped_lock lock (lifecycleMutex);
     if (loadLegacyStateChunk (data, sizeInBytes))
-        return;
+        return true;
 
     pendingStateXml = PatchXmlParser::unpackChunk (data, sizeInBytes);
-    if (pendingStateXml != nullptr)
-        loadStateXml (std::move (pendingStateXml), false);
+    if (pendingStateXml == nullptr)
+        return false;
+    // A document of another root is handed in and ignored.
+    const bool ours = pendingStateXml->getTagName().equalsIgnoreCase (PatchXmlFormat::rootTag);
+    loadStateXml (std::move (pendingStateXml), false);
+    return ours;
 }
 
 void CorvantaSaffrelAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)

@@ -79,6 +79,10 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // setStateInformation, telling whether the block was taken: an older
+    // chunk, or a document whose root is "orvanePatch". False when the block
+    // was refused (cut, not valid UTF-8, no such document) and nothing changed.
+    bool restoreState (const void* data, int sizeInBytes);
     void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
     void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 

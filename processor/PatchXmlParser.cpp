@@ -1,11 +1,13 @@
 #include "processor/PatchXmlParser.h"
 
+#include "dsp/common/PathText.h"
 #include "dsp/common/RegularFile.h"
 #include "processor/PatchXmlFormat.h"
 #include "processor/PresetFiles.h"
 
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -219,7 +221,7 @@ juce::String PatchXmlParser::decodeText (const char* bytes, size_t numBytes)
     const auto* data = reinterpret_cast<const juce::uint8*> (bytes);
     if (numBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
                           || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
-        return juce::String::createStringFromData (bytes, (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max()));
+        return decodeUtf16 (data, numBytes);
 
     if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
     {
@@ -229,12 +231,51 @@ juce::String PatchXmlParser::decodeText (const char* bytes, size_t numBytes)
 
     const auto* end = static_cast<const char*> (std::memchr (bytes, 0, numBytes));
     const auto length = end != nullptr ? (size_t) (end - bytes) : numBytes;
-    if (length == 0 || length > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (bytes, (int) length))
+    // The strict rule of the menus and listings: the framework's own check
+    // takes overlong forms, which would decode to other characters, so that a
+    // stored path would open another file.
+    if (length == 0 || length > (size_t) std::numeric_limits<int>::max() || ! PathText::isValidUtf8 (bytes, length))
         return {};
 
     // Valid UTF-8 never reads past its own last byte while it is decoded.
     return juce::String::fromUTF8 (bytes, (int) length);
+}
+
+juce::String PatchXmlParser::decodeUtf16 (const juce::uint8* data, size_t numBytes)
+{
+    // The framework's decoder takes each unit for a character, a surrogate
+    // pair as two: decoded here, a surrogate only as half of its pair.
+    const bool bigEndian = juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data);
+    const auto unitAt = [data, bigEndian] (size_t i) -> juce::juce_wchar {
+        return bigEndian ? (data[i] << 8) | data[i + 1] : data[i] | (data[i + 1] << 8);
+    };
+
+    std::u32string characters;
+    size_t i = 2;
+    for (; i + 1 < numBytes; i += 2)
+    {
+        auto unit = unitAt (i);
+        if (unit == 0)
+            break;
+        if (unit >= 0xdc00 && unit <= 0xdfff)
+            return {};
+        if (unit >= 0xd800 && unit <= 0xdbff)
+        {
+            if (i + 3 >= numBytes)
+                return {};
+            const auto low = unitAt (i + 2);
+            if (low < 0xdc00 || low > 0xdfff)
+                return {};
+            unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+            i += 2;
+        }
+        characters.push_back ((char32_t) unit);
+    }
+
+    // A text cut inside a unit is no text.
+    if (characters.empty() || (i + 1 == numBytes))
+        return {};
+    return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (characters.c_str())));
 }
 
 std::unique_ptr<juce::XmlElement> PatchXmlParser::parseText (const juce::String& text)

@@ -27,10 +27,16 @@ public:
     static std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
     // Text of encoded bytes: UTF-16 with a byte-order mark, otherwise UTF-8
-    // (an initial byte-order mark skipped, ending at the first 0 byte).
-    // Invalid UTF-8 gives an empty text.
+    // (an initial byte-order mark skipped), ending at the first 0. Text that
+    // is not strictly valid gives an empty text: UTF-8 with overlong forms,
+    // encoded surrogates or code points beyond U+10FFFF (the rule that the
+    // menus and listings apply to names), UTF-16 with a surrogate that is not
+    // half of a pair, or either cut inside a character.
     static juce::String decodeText (const char* bytes, size_t numBytes);
 
     // Whether the parser may be run on the text; see the class comment.
     static bool isSafeToParse (const juce::String& text);
+
+private:
+    static juce::String decodeUtf16 (const juce::uint8* withByteOrderMark, size_t numBytes);
 };

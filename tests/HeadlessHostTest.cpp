@@ -1,3 +1,4 @@
+#include "tests/PatchTestSupport.h"
 #include "tests/TempFolder.h"
 #include "tests/WavTestFiles.h"
 
@@ -18,10 +19,11 @@ struct Run
     juce::StringArray lines;
 };
 
-Run runHost (const juce::StringArray& args, int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
+// `program` is the host itself, or a command that starts it.
+Run runHost (const juce::StringArray& program, const juce::StringArray& args, int streams)
 {
     juce::ChildProcess child;
-    juce::StringArray command { SAFFREL_HOST_BINARY };
+    auto command = program;
     command.addArray (args);
     if (! child.start (command, streams))
         return { -1, {} };
@@ -33,6 +35,11 @@ Run runHost (const juce::StringArray& args, int streams = juce::ChildProcess::wa
         if (! line.startsWith ("JUCE v"))
             lines.add (line);
     return { (int) child.getExitCode(), lines };
+}
+
+Run runHost (const juce::StringArray& args, int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
+{
+    return runHost ({ SAFFREL_HOST_BINARY }, args, streams);
 }
 
 // The first channel of a WAV file the host wrote, or an empty buffer.
@@ -114,6 +121,136 @@ TEST (HeadlessHost, ErrorsGiveOneLineAndNonZeroExit)
         ASSERT_GE (run.lines.size(), 1);
         EXPECT_TRUE (run.lines[0].startsWith ("saffrel-host: ")) << run.lines[0];
     }
+}
+
+namespace
+{
+// Every file below a folder, by its path relative to it.
+juce::StringArray filesBelow (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getRelativePathFrom (folder));
+    names.sort (false);
+    return names;
+}
+}
+
+// Exit 0 for the usage, 1 for an input that is not taken, 2 for a wrong
+// invocation; a failed run writes nothing, and its one line is on stderr. Each
+// run starts in the folder of the fixtures, so that nothing it writes (a
+// snapshot named "--help", say) can go unseen.
+TEST (HeadlessHost, InvocationsGiveTheirExitCodeAndFirstLine)
+{
+    const TempFolder folder;
+    const auto in = [&folder] (const char* name) { return folder.file (name).getFullPathName(); };
+
+    CorvantaSaffrelAudioProcessor source;
+    source.setCurrentProgram (5);
+    ASSERT_TRUE (source.savePresetFile (folder.file ("good.csp")));
+    const auto state = patchtest::stateOf (source);
+    ASSERT_TRUE (folder.file ("good.state").replaceWithData (state.getData(), state.getSize()));
+    ASSERT_TRUE (folder.file ("cut.state").replaceWithData (state.getData(), state.getSize() / 2));
+    const auto writeText = [&folder] (const char* name, const std::string& text) {
+        return folder.file (name).replaceWithData (text.data(), text.size());
+    };
+    for (const auto& [name, text] : { std::pair { "latin1.state", "<orvanePatch a=\"caf\xe9\"/>" },
+                                      std::pair { "foreign.state", "<otherRoot/>" } })
+    {
+        const auto block = patchtest::chunkOfText (text);
+        ASSERT_TRUE (folder.file (name).replaceWithData (block.getData(), block.getSize()));
+    }
+    ASSERT_TRUE (writeText ("foreign.csp", "<orvanePatch><Properties deviceProductID=\"com.example.other\"/></orvanePatch>"));
+    ASSERT_TRUE (writeText ("garbage.csp", "not a preset"));
+    ASSERT_TRUE (writeText ("overlong.csp", "<orvanePatch><Properties deviceProductID=\"com.orvane.corvantasaffrel\">"
+                                            "<Text property=\"irPath\">" + folder.path().getFullPathName().toStdString()
+                                            + "\xc0\xaf\xc0\xae" "ir.wav</Text></Properties></orvanePatch>"));
+    ASSERT_TRUE (folder.file ("a-folder").createDirectory());
+    const auto fixtures = filesBelow (folder.path());
+
+    const auto usage = "usage: saffrel-host params [--set KEY=VALUE]...";
+    const auto out = in ("out.wav");
+    const auto png = in ("out.png");
+    constexpr int toStdout = juce::ChildProcess::wantStdOut, toStderr = juce::ChildProcess::wantStdErr;
+    // The line that refuses a fixture, given the text before its path.
+    const auto refused = [&in] (const char* what, const char* name) {
+        return "saffrel-host: " + juce::String (what) + ": " + in (name);
+    };
+    const auto noPreset = "preset file not taken (unreadable, or no preset)";
+    const auto noState = "state file not taken (no state of this plug-in)";
+    const struct { juce::StringArray args; int exitCode; int stream; juce::String firstLine; } cases[] {
+        { { "--help" }, 0, toStdout, usage },
+        { { "-h" }, 0, toStdout, usage },
+        { { "help" }, 0, toStdout, usage },
+        { { "params", "--help" }, 0, toStdout, usage },
+        { { "snapshot", "--help" }, 0, toStdout, usage },
+        { { "snapshot", "help" }, 0, toStdout, usage },
+        { { "render", "-h" }, 0, toStdout, usage },
+        { { "render", "pluck", out, "--program", "3", "--help" }, 0, toStdout, usage },
+        { { "render", "pluck", out, "--preset", "/nonexistent.csp" }, 1, toStderr,
+          "saffrel-host: preset file not found: /nonexistent.csp" },
+        { { "render", "pluck", out, "--preset", in ("garbage.csp") }, 1, toStderr, refused (noPreset, "garbage.csp") },
+        { { "render", "pluck", out, "--preset", in ("a-folder") }, 1, toStderr, refused (noPreset, "a-folder") },
+        { { "render", "pluck", out, "--preset", in ("foreign.csp") }, 1, toStderr,
+          refused ("preset file not taken (another product's preset)", "foreign.csp") },
+        { { "render", "pluck", out, "--preset", in ("overlong.csp") }, 1, toStderr, refused (noPreset, "overlong.csp") },
+        { { "snapshot", png, "--preset", in ("garbage.csp") }, 1, toStderr, refused (noPreset, "garbage.csp") },
+        { { "render", "pluck", out, "--state-in", in ("none.state") }, 1, toStderr, refused ("state file not found", "none.state") },
+        { { "render", "pluck", out, "--state-in", in ("a-folder") }, 1, toStderr, refused ("state file not readable", "a-folder") },
+        { { "render", "pluck", out, "--state-in", in ("cut.state") }, 1, toStderr, refused (noState, "cut.state") },
+        { { "render", "pluck", out, "--state-in", in ("latin1.state") }, 1, toStderr, refused (noState, "latin1.state") },
+        { { "snapshot", png, "--state-in", in ("foreign.state") }, 1, toStderr, refused (noState, "foreign.state") },
+        { { "render", "pluck", out, "--program", "24" }, 2, toStderr, "saffrel-host: bad program number '24' (0 to 23)" },
+        { { "render", "pluck", out, "--program", "-1" }, 2, toStderr, "saffrel-host: bad program number '-1' (0 to 23)" },
+        { { "snapshot", png, "--program", "1000" }, 2, toStderr, "saffrel-host: bad program number '1000' (0 to 23)" },
+        { { "params", "--layout", "1x1" }, 2, toStderr, "saffrel-host: option --layout is only for render and snapshot" },
+        { { "snapshot", png, "--state-out", in ("s.state") }, 2, toStderr, "saffrel-host: option --state-out is only for render" },
+        { { "snapshot", "--set", "ampGain=1" }, 2, toStderr, "saffrel-host: snapshot needs an output file before its options" },
+        { { "render", "--layout", "1x1", "pluck", out }, 2, toStderr,
+          "saffrel-host: render needs an input and an output file before its options" },
+        { { "frobnicate", "--help" }, 2, toStderr, "saffrel-host: unknown command 'frobnicate'" },
+        { { "render", "pluck", out, "--state-out", in ("a-folder") }, 1, toStderr, "saffrel-host: cannot write " + in ("a-folder") },
+        { { "render", "pluck", out, "--save-preset", in ("a-folder") }, 1, toStderr, "saffrel-host: cannot write " + in ("a-folder") },
+        { { "render", "pluck", out, "--state-in", in ("good.state"), "--preset", in ("good.csp"), "--program", "23" }, 0, toStdout,
+          "preset " + in ("good.csp") + ": result 1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto run = runHost ({ "/usr/bin/env", "-C", folder.path().getFullPathName(), SAFFREL_HOST_BINARY }, c.args, c.stream);
+        EXPECT_EQ (run.exitCode, c.exitCode);
+        EXPECT_EQ (run.lines.isEmpty() ? juce::String ("(nothing)") : run.lines[0], c.firstLine);
+        const auto after = filesBelow (folder.path());
+        if (c.exitCode != 0 || c.firstLine == usage)
+            EXPECT_EQ (after.joinIntoString (", "), fixtures.joinIntoString (", "));
+        else
+            EXPECT_TRUE (juce::File (out).existsAsFile());
+        // The next case starts from the fixtures alone.
+        for (const auto& name : after)
+            if (! fixtures.contains (name))
+                folder.path().getChildFile (name).deleteRecursively();
+    }
+}
+
+// The render is written last: when it cannot be written, the state and preset
+// written before it are put back as they were, a new one removed.
+TEST (HeadlessHost, ARenderThatCannotBeWrittenPutsBackTheOtherOutputs)
+{
+    const TempFolder folder;
+    const auto oldState = folder.file ("old.state");
+    ASSERT_TRUE (oldState.replaceWithText ("what was there"));
+    const auto newPreset = folder.file ("new.csp");
+    ASSERT_TRUE (folder.file ("a-folder").createDirectory());
+
+    const auto run = runHost ({ "render", "pluck", folder.file ("a-folder").getFullPathName(), "--state-out",
+                                oldState.getFullPathName(), "--save-preset", newPreset.getFullPathName() },
+                              juce::ChildProcess::wantStdErr);
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (run.lines, juce::StringArray ("saffrel-host: cannot write " + folder.file ("a-folder").getFullPathName()));
+    EXPECT_EQ (oldState.loadFileAsString(), "what was there");
+    EXPECT_FALSE (newPreset.exists());
+    EXPECT_EQ (filesBelow (folder.path()), juce::StringArray ({ "a-folder", "old.state" }));
 }
 
 // A response file that is there but gives no response ends the run as a

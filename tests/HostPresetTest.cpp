@@ -7,7 +7,7 @@ using namespace patchtest;
 namespace
 {
 // Runs the headless host and returns its output, or fails the test.
-juce::String runHost (const juce::StringArray& arguments)
+juce::String runHost (const juce::StringArray& arguments, juce::uint32 exitCode = 0)
 {
     juce::StringArray command { SAFFREL_HOST_BINARY };
     command.addArray (arguments);
@@ -15,7 +15,7 @@ juce::String runHost (const juce::StringArray& arguments)
     EXPECT_TRUE (host.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
     const auto output = host.readAllProcessOutput();
     EXPECT_TRUE (host.waitForProcessToFinish (60000));
-    EXPECT_EQ (host.getExitCode(), 0u) << output;
+    EXPECT_EQ (host.getExitCode(), exitCode) << output;
     return output;
 }
 }
@@ -42,6 +42,10 @@ TEST (HostPreset, SavesAndLoadsPresetFiles)
     EXPECT_FLOAT_EQ (restored.getParameter (ParamIndex::ampGain), 0.3f);
     EXPECT_FLOAT_EQ (restored.getParameter (ParamIndex::gateAtt), 0.5f);
 
-    const auto missing = runHost ({ "render", "pluck", out, "--preset", folder.file ("none.csp").getFullPathName() });
-    EXPECT_TRUE (missing.contains ("result 0")) << missing;
+    // A preset that is not there ends the run, rendering nothing.
+    ASSERT_TRUE (juce::File (out).deleteFile());
+    const auto none = folder.file ("none.csp").getFullPathName();
+    const auto missing = runHost ({ "render", "pluck", out, "--preset", none }, 1);
+    EXPECT_TRUE (missing.contains ("saffrel-host: preset file not found: " + none)) << missing;
+    EXPECT_FALSE (juce::File (out).exists());
 }

@@ -153,6 +153,146 @@ TEST (MalformedInput, PresetFilesThatChangeNothing)
     EXPECT_FLOAT_EQ (processor.getParameter (ParamIndex::ampGain), 0.25f);
 }
 
+namespace
+{
+// A text with every occurrence of `mark` replaced by `bytes`.
+std::string replaced (std::string text, const std::string& mark, const std::string& bytes)
+{
+    for (auto at = text.find (mark); at != std::string::npos; at = text.find (mark, at + bytes.size()))
+        text.replace (at, mark.size(), bytes);
+    return text;
+}
+
+// The UTF-16 (little-endian, with its byte-order mark) of a text of
+// characters below U+D800, with `units` in place of every `mark`.
+std::string utf16With (const std::string& ascii, const std::string& mark, const std::vector<std::uint16_t>& units)
+{
+    std::string out { '\xff', '\xfe' };
+    const auto put = [&out] (std::uint16_t u) { out += (char) (u & 0xff); out += (char) (u >> 8); };
+    for (std::size_t i = 0; i < ascii.size();)
+    {
+        if (ascii.compare (i, mark.size(), mark) == 0)
+        {
+            for (auto u : units)
+                put (u);
+            i += mark.size();
+        }
+        else
+            put ((std::uint8_t) ascii[i++]);
+    }
+    return out;
+}
+}
+
+// A name or path that is not strict UTF-8 (RFC 3629) would decode to another
+// text: "\xc0\xaf\xc0\xae" to "/.", say, naming another file. A state or a
+// preset holding one is refused whole and nothing is stored; the same text
+// with valid characters in their place is taken to the byte.
+TEST (MalformedInput, StatesAndPresetsThatAreNotStrictUtf8AreRefusedWhole)
+{
+    const std::string mark = "MARK";
+    const struct { const char* name; std::string bytes; bool valid; } forms[] {
+        { "overlong \"/\" and \".\"", "\xc0\xaf\xc0\xae", false },
+        { "overlong \"/\" in three bytes", "\xe0\x80\xaf", false },
+        { "overlong \"A\" in four bytes", "\xf0\x80\x81\x81", false },
+        { "a surrogate", "\xed\xa0\x80", false },
+        { "a surrogate pair in UTF-8", "\xed\xa0\xbc\xed\xbe\xb8", false },
+        { "beyond U+10FFFF", "\xf4\x90\x80\x80", false },
+        { "a five-byte form", "\xf8\x88\x80\x80\x80", false },
+        { "e acute, a euro sign, a guitar", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8", true },
+        { "U+10FFFF, U+FFFD", "\xf4\x8f\xbf\xbf\xef\xbf\xbd", true },
+    };
+
+    TempFolder folder;
+    // A state and a preset whose response path and preset name hold the mark.
+    CorvantaSaffrelAudioProcessor source;
+    source.setCurrentProgram (3);
+    source.setParameter (ParamIndex::ampGain, 0.7f);
+    source.setIrPath ("/responses/" + mark + "/cab.wav");
+    source.setPresetName (mark + ".csp");
+    const auto stateBlock = stateOf (source);
+    const std::string stateText (static_cast<const char*> (stateBlock.getData()) + 8, stateBlock.getSize() - 9);
+    const auto presetSource = folder.file ("source.csp");
+    ASSERT_TRUE (source.savePresetFile (presetSource));
+    const auto presetText = presetSource.loadFileAsString().toStdString();
+    ASSERT_NE (presetText.find ("/responses/" + mark + "/cab.wav"), std::string::npos);
+
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.name);
+        const auto expectedPath = juce::String::fromUTF8 (("/responses/" + form.bytes + "/cab.wav").c_str());
+
+        RecordingProcessor processor;
+        processor.programCalls.clear();
+        clearFlags (processor);
+        const auto before = stateOf (processor);
+        const auto block = chunkOfText (replaced (stateText, mark, form.bytes));
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        if (form.valid)
+        {
+            EXPECT_EQ (processor.getCurrentProgram(), 3);
+            EXPECT_EQ (std::string (processor.getIrPath().toRawUTF8()), std::string (expectedPath.toRawUTF8()));
+            EXPECT_EQ (std::string (processor.getPresetName().toRawUTF8()), form.bytes + ".csp");
+        }
+        else
+        {
+            EXPECT_EQ (bytesOf (stateOf (processor)), bytesOf (before));
+            EXPECT_TRUE (processor.programCalls.empty());
+            EXPECT_FALSE (anyFlag (processor));
+        }
+
+        CorvantaSaffrelAudioProcessor loader;
+        clearFlags (loader);
+        const auto untouched = stateOf (loader);
+        const auto preset = folder.file ("form.csp");
+        const auto text = replaced (presetText, mark, form.bytes);
+        ASSERT_TRUE (preset.replaceWithData (text.data(), text.size()));
+        EXPECT_EQ (loader.loadPresetFile (preset.getFullPathName()),
+                   form.valid ? PresetLoadResult::presetLoaded : PresetLoadResult::notPatch);
+        if (form.valid)
+            EXPECT_EQ (std::string (loader.getIrPath().toRawUTF8()), std::string (expectedPath.toRawUTF8()));
+        else
+        {
+            EXPECT_EQ (bytesOf (stateOf (loader)), bytesOf (untouched));
+            EXPECT_FALSE (anyFlag (loader));
+        }
+    }
+
+    // A preset in UTF-16: a surrogate counts only as half of a pair, which
+    // stands for one character.
+    const std::string ascii = "<orvanePatch><Properties deviceProductID=\"com.orvane.corvantasaffrel\">"
+                              "<Value property=\"ampGain\">0.25</Value><Text property=\"irPath\">/r/MARK.wav</Text>"
+                              "</Properties></orvanePatch>";
+    const struct { const char* name; std::string file; const char* path; } utf16Files[] {
+        { "a guitar as a pair", utf16With (ascii, mark, { 0xd83c, 0xdfb8 }), "/r/\xf0\x9f\x8e\xb8.wav" },
+        { "e acute", utf16With (ascii, mark, { 0x00e9 }), "/r/\xc3\xa9.wav" },
+        { "a high surrogate alone", utf16With (ascii, mark, { 0xd83c, 0x0041 }), nullptr },
+        { "a low surrogate alone", utf16With (ascii, mark, { 0xdfb8 }), nullptr },
+        { "a pair the wrong way round", utf16With (ascii, mark, { 0xdfb8, 0xd83c }), nullptr },
+        { "a high surrogate before U+E000", utf16With (ascii, mark, { 0xd800, 0xe000 }), nullptr },
+        { "cut inside a unit", utf16With (ascii, mark, { 0x0041 }) + "<", nullptr },
+    };
+    for (const auto& f : utf16Files)
+    {
+        SCOPED_TRACE (f.name);
+        CorvantaSaffrelAudioProcessor loader;
+        const auto untouched = stateOf (loader);
+        const auto preset = folder.file ("utf16.csp");
+        ASSERT_TRUE (preset.replaceWithData (f.file.data(), f.file.size()));
+        const auto result = loader.loadPresetFile (preset.getFullPathName());
+        if (f.path != nullptr)
+        {
+            EXPECT_EQ (result, PresetLoadResult::presetLoaded);
+            EXPECT_EQ (std::string (loader.getIrPath().toRawUTF8()), std::string (f.path));
+        }
+        else
+        {
+            EXPECT_EQ (result, PresetLoadResult::notPatch);
+            EXPECT_EQ (bytesOf (stateOf (loader)), bytesOf (untouched));
+        }
+    }
+}
+
 TEST (MalformedInput, WhatTheParserIsGiven)
 {
     struct Case { std::string text; bool safe; };

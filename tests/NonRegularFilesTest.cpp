@@ -314,22 +314,31 @@ TEST (NonRegularFiles, HostRefusesFifosAsPresetResponseAndStateFiles)
     const auto stateFifo = makeFifo (folder.file ("state.bin"));
     const auto out = folder.file ("out.wav");
 
-    // The response gives nothing: the run ends before rendering, naming it.
+    // The preset and the response give nothing: the run ends before
+    // rendering, naming the first of them.
     const auto run = runHost ({ "render", "pluck", out.getFullPathName(), "--preset", presetFifo.getFullPathName(),
                                 "--ir", irFifo.getFullPathName(), "--state-out", stateFifo.getFullPathName() });
     ASSERT_TRUE (run.finished) << run.output;
     EXPECT_EQ (run.exitCode, 1u) << run.output;
-    EXPECT_TRUE (run.output.contains ("result 0")) << run.output;
-    EXPECT_TRUE (run.output.contains ("impulse-response file not readable: " + irFifo.getFullPathName())) << run.output;
+    EXPECT_TRUE (run.output.contains ("saffrel-host: preset file not taken (unreadable, or no preset): " + presetFifo.getFullPathName()))
+        << run.output;
+    EXPECT_FALSE (run.output.contains ("impulse-response")) << run.output;
     EXPECT_FALSE (out.exists());
 
-    // Without it the render completes; the state is not written.
-    const auto rendered = runHost ({ "render", "pluck", out.getFullPathName(), "--preset", presetFifo.getFullPathName(),
-                                     "--state-out", stateFifo.getFullPathName() });
+    const auto played = runHost ({ "render", "pluck", out.getFullPathName(), "--ir", irFifo.getFullPathName(),
+                                   "--state-out", stateFifo.getFullPathName() });
+    ASSERT_TRUE (played.finished) << played.output;
+    EXPECT_EQ (played.exitCode, 1u) << played.output;
+    EXPECT_TRUE (played.output.contains ("impulse-response file not readable: " + irFifo.getFullPathName())) << played.output;
+    EXPECT_FALSE (out.exists());
+
+    // Without them the render is made, but the state cannot be written: the
+    // run fails, leaving no render behind.
+    const auto rendered = runHost ({ "render", "pluck", out.getFullPathName(), "--state-out", stateFifo.getFullPathName() });
     ASSERT_TRUE (rendered.finished) << rendered.output;
     EXPECT_EQ (rendered.exitCode, 1u) << rendered.output;
     EXPECT_TRUE (rendered.output.contains ("cannot write " + stateFifo.getFullPathName())) << rendered.output;
-    EXPECT_TRUE (out.existsAsFile());
+    EXPECT_FALSE (out.exists());
 
     const auto saved = runHost ({ "render", "pluck", folder.file ("out2.wav").getFullPathName(), "--save-preset", presetFifo.getFullPathName() });
     ASSERT_TRUE (saved.finished) << saved.output;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -133,31 +136,289 @@ TEST (WavReader, CheckFillsTheHeaderWithoutLoading)
     EXPECT_EQ (h.dataSize, 12u);
 }
 
-TEST (WavReader, ChunksBetweenAndInsideAreFoundByteByByte)
+namespace
 {
-    const Bytes list = chunk ("LIST", { 'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 4, 0, 0, 0, 'a', 'b', 'c', 0 });
-
+    // A chunk followed by the pad byte that an odd size takes.
+    Bytes paddedChunk (const char* tag, Bytes payload)
     {
-        const TempWav file (riff ({ fmtChunk ({}), list, chunk ("data", pcm16 ({ 32767, -32768 })) }));
-        WavReader reader;
-        ASSERT_TRUE (reader.loadFile (file.utf8Path().c_str()));
-        ASSERT_EQ (reader.getNumSamples(), 2);
-        EXPECT_EQ (reader.getSample (0), 1.0);
-        EXPECT_EQ (reader.getSample (1), -1.0);
+        auto b = chunk (tag, payload);
+        if (payload.size() % 2 != 0)
+            b.push_back (0);
+        return b;
     }
 
-    // The search does not follow chunk sizes: the tag inside the earlier chunk is
-    // taken for the data chunk, and its two bytes are the samples.
+    Bytes textOf (const std::string& text, bool terminated = true)
     {
-        Bytes junk { 'd', 'a', 't', 'a' };
-        putU32 (junk, 2);
-        const auto fake = pcm16 ({ 16384 });
-        junk.insert (junk.end(), fake.begin(), fake.end());
-        const TempWav file (riff ({ fmtChunk ({}), chunk ("JUNK", junk), chunk ("data", pcm16 ({ 1, 2, 3 })) }));
+        Bytes b (text.begin(), text.end());
+        if (terminated)
+            b.push_back (0);
+        return b;
+    }
+
+    // A "LIST" chunk of type "INFO" holding text entries ("ICMT", "ISFT" ...).
+    Bytes infoList (const std::vector<std::pair<const char*, std::string>>& entries)
+    {
+        Bytes payload { 'I', 'N', 'F', 'O' };
+        for (const auto& [id, text] : entries)
+        {
+            const auto entry = paddedChunk (id, textOf (text));
+            payload.insert (payload.end(), entry.begin(), entry.end());
+        }
+        return paddedChunk ("LIST", payload);
+    }
+
+    // A broadcast-wave chunk: its 256-byte description first, 602 bytes in all.
+    Bytes bextChunk (const std::string& description)
+    {
+        Bytes payload (602, 0);
+        std::copy (description.begin(), description.end(), payload.begin());
+        return chunk ("bext", payload);
+    }
+
+    std::uint32_t u32At (const Bytes& b, std::size_t at)
+    {
+        return (std::uint32_t) b[at] | ((std::uint32_t) b[at + 1] << 8) | ((std::uint32_t) b[at + 2] << 16)
+               | ((std::uint32_t) b[at + 3] << 24);
+    }
+
+    bool tagAt (const Bytes& b, std::size_t at, const char* tag)
+    {
+        return at + 4 <= b.size() && std::memcmp (b.data() + at, tag, 4) == 0;
+    }
+
+    struct Reading
+    {
+        std::uint16_t channels = 0;
+        std::uint32_t rate = 0;
+        std::vector<double> samples;
+    };
+
+    // The samples of a file, given where its format and data chunks begin, as
+    // any reader decodes plain integer and float samples; nothing for a format
+    // that the project does not read or a file without a whole frame.
+    std::optional<Reading> decodeAt (const Bytes& b, std::size_t fmt, std::size_t data)
+    {
+        if (fmt + 24 > b.size() || data + 8 > b.size())
+            return std::nullopt;
+        const auto tag = (int) (b[fmt + 8] | (b[fmt + 9] << 8));
+        Reading r;
+        r.channels = (std::uint16_t) (b[fmt + 10] | (b[fmt + 11] << 8));
+        r.rate = u32At (b, fmt + 12);
+        const auto align = (std::size_t) (b[fmt + 20] | (b[fmt + 21] << 8));
+        const int bits = b[fmt + 22] | (b[fmt + 23] << 8);
+        if ((tag != 1 && tag != 3) || (bits != 16 && bits != 24 && bits != 32) || r.channels == 0
+            || align != r.channels * (std::size_t) bits / 8)
+            return std::nullopt;
+
+        const auto start = data + 8;
+        const auto frames = std::min<std::size_t> (u32At (b, data + 4), b.size() - start) / align;
+        if (frames == 0)
+            return std::nullopt;
+        for (std::size_t i = 0; i < frames * r.channels; ++i)
+        {
+            const auto* p = b.data() + start + i * (std::size_t) (bits / 8);
+            double v = 0.0;
+            if (bits == 16)
+            {
+                const auto x = (std::int16_t) (p[0] | (p[1] << 8));
+                v = x > 0 ? x / 32767.0 : x / 32768.0;
+            }
+            else if (bits == 24)
+            {
+                auto x = (std::int32_t) (p[0] | (p[1] << 8) | (p[2] << 16));
+                if (x >= (1 << 23))
+                    x -= 1 << 24;
+                v = x > 0 ? x / 8388607.0 : x / 8388608.0;
+            }
+            else if (tag == 3)
+                v = std::bit_cast<float> (u32At (b, start + i * 4));
+            else
+            {
+                const auto x = (std::int32_t) u32At (b, start + i * 4);
+                v = x > 0 ? x / 2147483647.0 : x / 2147483648.0;
+            }
+            r.samples.push_back (v);
+        }
+        return r;
+    }
+
+    // Where a file's first "fmt " and "data" chunks begin as RIFF readers find
+    // them: from the first chunk on, each chunk's size (and the pad byte after
+    // an odd one) leading to the next. Nothing when a chunk runs past the end
+    // or either chunk is missing.
+    std::optional<std::pair<std::size_t, std::size_t>> chunksBySize (const Bytes& b)
+    {
+        std::optional<std::size_t> fmt, data;
+        for (std::size_t at = 12; at + 8 <= b.size() && ! (fmt && data);)
+        {
+            if (! fmt && tagAt (b, at, "fmt "))
+                fmt = at;
+            else if (! data && tagAt (b, at, "data"))
+                data = at;
+            else
+            {
+                const std::size_t size = u32At (b, at + 4);
+                at += 8 + size + size % 2;
+                if (at > b.size())
+                    return std::nullopt;
+            }
+        }
+        if (! fmt || ! data)
+            return std::nullopt;
+        return std::pair { *fmt, *data };
+    }
+
+    // Where the first bytes "fmt " and "data" stand, wherever that is.
+    std::optional<std::pair<std::size_t, std::size_t>> chunksByTag (const Bytes& b)
+    {
+        const auto first = [&b] (const char* tag) {
+            return (std::size_t) (std::search (b.begin(), b.end(), tag, tag + 4) - b.begin());
+        };
+        const auto fmt = first ("fmt "), data = first ("data");
+        if (fmt >= b.size() || data >= b.size())
+            return std::nullopt;
+        return std::pair { fmt, data };
+    }
+
+    // A file as other programs read it, by its chunk sizes; where those do not
+    // add up, as the project always read it, by the first tags.
+    std::optional<Reading> referenceReading (const Bytes& b)
+    {
+        if (b.size() < 12 || ! tagAt (b, 0, "RIFF") || ! tagAt (b, 8, "WAVE"))
+            return std::nullopt;
+        const auto chunks = chunksBySize (b) ? chunksBySize (b) : chunksByTag (b);
+        return chunks ? decodeAt (b, chunks->first, chunks->second) : std::nullopt;
+    }
+
+    // The reader loads and checks a file exactly when the reference reads it,
+    // and then with its samples to the bit.
+    void expectReadAsTheReference (const Bytes& bytes)
+    {
+        const auto expected = referenceReading (bytes);
         WavReader reader;
-        ASSERT_TRUE (reader.loadFile (file.utf8Path().c_str()));
-        ASSERT_EQ (reader.getNumSamples(), 1);
-        EXPECT_EQ (reader.getSample (0), 16384.0 / 32767.0);
+        juce::MemoryInputStream checked (bytes.data(), bytes.size(), false);
+        EXPECT_EQ (reader.checkStream (checked), expected.has_value());
+        juce::MemoryInputStream loaded (bytes.data(), bytes.size(), false);
+        ASSERT_EQ (reader.loadFromStream (loaded), expected.has_value());
+        if (! expected)
+            return;
+        EXPECT_EQ (reader.getNumChannels(), expected->channels);
+        EXPECT_EQ (reader.getSampleRate(), (int) expected->rate);
+        ASSERT_EQ (reader.getNumSamples(), (int) expected->samples.size());
+        // Compared as bits: a misread float may be a NaN.
+        for (int i = 0; i < reader.getNumSamples(); ++i)
+            ASSERT_EQ (std::bit_cast<std::uint64_t> (reader.getSample (i)),
+                       std::bit_cast<std::uint64_t> (expected->samples[(std::size_t) i]))
+                << "sample " << i << ": " << reader.getSample (i) << " read, " << expected->samples[(std::size_t) i] << " expected";
+    }
+
+    void putU32At (Bytes& bytes, std::size_t at, std::uint32_t value)
+    {
+        Bytes v;
+        putU32 (v, value);
+        std::copy (v.begin(), v.end(), bytes.begin() + (std::ptrdiff_t) at);
+    }
+}
+
+// Recorders and editors put metadata chunks before and between the format and
+// the samples, whose text may hold the bytes of either tag. Every file is read
+// as a reader that follows chunk sizes reads it; where the sizes do not add up,
+// as the first tags in the file give it, which is how such files always loaded.
+TEST (WavReader, ChunksAreFollowedBySizeAndTheirTextIsNeverTakenForAChunk)
+{
+    const Format floats { 3, 1, 48000, 32 };
+    const auto fmt = fmtChunk (floats);
+    const auto samples = float32 (uniformNoise<float> (480, 49u, 2.8f));
+    const auto data = chunk ("data", samples);
+    const auto saysBoth = infoList ({ { "INAM", "Cab 4x12" }, { "ICMT", "metadata: fmt and data" } });
+    const auto ixml = paddedChunk ("iXML", textOf ("<?xml version=\"1.0\"?><BWFXML><metadata><NOTE>room</NOTE></metadata></BWFXML>"));
+
+    // A chunk whose size runs past the end of the file, holding `text`.
+    const auto lyingChunk = [] (const char* tag, const std::string& text) {
+        auto b = chunk (tag, textOf (text));
+        putU32At (b, 4, 0x7ffffff0u);
+        return b;
+    };
+    // Zeros that bring the next chunk's header to `offset`, after `before` bytes.
+    const auto junkUpTo = [] (std::size_t offset, std::size_t before) { return chunk ("JUNK", Bytes (offset - before - 8)); };
+
+    const auto stereo16 = pcm16 ({ 32767, -32768, 1000, -1000, 7, -7 });
+    const Format stereo { 1, 2, 44100, 16 };
+
+    auto riffSizeLies = riff ({ fmt, data });
+    putU32At (riffSizeLies, 4, 0xffffffffu);
+    auto dataSizeLies = riff ({ fmt, data });
+    putU32At (dataSizeLies, 40, 0xffffffffu);
+
+    // Whether the sizes lead from chunk to chunk to both, as other readers go.
+    const struct { const char* name; Bytes file; bool bySizes; } cases[] {
+        { "canonical", riff ({ fmt, data }), true },
+        { "LIST/INFO saying fmt and data, before the format", riff ({ saysBoth, fmt, data }), true },
+        { "LIST/INFO saying fmt and data, between", riff ({ fmt, saysBoth, data }), true },
+        { "iXML holding <metadata>, between", riff ({ fmt, ixml, data }), true },
+        { "bext \"Cab IR, data by studio A\", before the format",
+          riff ({ bextChunk ("Cab IR, data by studio A"), fmt, data }), true },
+        { "ISFT \"softfmt \", before the format", riff ({ infoList ({ { "ISFT", "softfmt " } }), fmt, data }), true },
+        { "odd-sized chunks and their pad bytes",
+          riff ({ paddedChunk ("note", textOf ("abcd")), fmt, paddedChunk ("labl", textOf ("xy")), data }), true },
+        { "an odd-sized chunk saying data, and its pad byte",
+          riff ({ fmt, paddedChunk ("JUNK", textOf ("data!", false)), data }), true },
+        { "fact, cue and PEAK chunks between",
+          riff ({ fmt, chunk ("fact", pcm32 ({ 480 })), chunk ("cue ", pcm32 ({ 0 })), chunk ("PEAK", Bytes (24, 0x64)), data }),
+          true },
+        { "metadata without the tags",
+          riff ({ infoList ({ { "INAM", "Cab" } }), fmt, infoList ({ { "ICMT", "room" } }), data }), true },
+        { "16-bit stereo with LIST/INFO between", riff ({ fmtChunk (stereo), saysBoth, chunk ("data", stereo16) }), true },
+        { "samples before the format", riff ({ data, saysBoth, fmt }), true },
+        { "chunks after the samples", riff ({ fmt, data, saysBoth }), true },
+        { "a RIFF size that lies", riffSizeLies, true },
+        { "a data size beyond the file", dataSizeLies, true },
+        // The header cut by the search's first read block, behind a chunk that says both tags.
+        { "a data chunk across a read block",
+          riff ({ fmt, saysBoth, junkUpTo (WavReader::searchBlockBytes - 4, 12 + fmt.size() + saysBoth.size()), data }), true },
+        { "a format chunk across a read block",
+          riff ({ saysBoth, junkUpTo (WavReader::searchBlockBytes - 2, 12 + saysBoth.size()), fmt, data }), true },
+        // Once the tags are found in the text, the rest is found from chunk to chunk.
+        { "200 kB of padding behind a chunk that says both", riff ({ saysBoth, fmt, chunk ("JUNK", Bytes (200000)), data }), true },
+        // The sizes that do not add up: the first tags are taken, as they always were.
+        { "a chunk that runs past the end, without the tags", riff ({ fmt, lyingChunk ("LIST", "room"), data }), false },
+        { "a chunk that runs past the end, saying data", riff ({ fmt, lyingChunk ("JUNK", "data"), data }), false },
+        { "an odd-sized chunk without its pad byte", riff ({ fmt, chunk ("note", textOf ("abcd")), data }), false },
+        { "an odd-sized chunk saying data, without its pad byte",
+          riff ({ fmt, chunk ("JUNK", textOf ("data!", false)), data }), false },
+        { "a chunk that says data, then one that runs past the end",
+          riff ({ fmt, saysBoth, lyingChunk ("LIST", "x"), data }), false },
+        // No samples by either reading.
+        { "the tags in text only", riff ({ saysBoth }), false },
+        { "no data chunk", riff ({ fmt, infoList ({ { "ICMT", "room" } }) }), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (chunksBySize (c.file).has_value(), c.bySizes);
+        expectReadAsTheReference (c.file);
+    }
+}
+
+// Where the tags' first occurrences and the chunks differ, the chunks hold: the
+// format and the 480 samples that the file was made with.
+TEST (WavReader, MetadataThatSaysTheTagsGivesTheSamplesTheFileWasMadeWith)
+{
+    const auto x = uniformNoise<float> (480, 7u, 2.8f);
+    const auto data = chunk ("data", float32 (x));
+    const auto fmt = fmtChunk ({ 3, 1, 48000, 32 });
+    const auto comment = infoList ({ { "ICMT", "metadata: fmt and data" } });
+
+    for (const auto& file : { riff ({ comment, fmt, data }), riff ({ fmt, comment, data }) })
+    {
+        WavReader reader;
+        juce::MemoryInputStream stream (file.data(), file.size(), false);
+        ASSERT_TRUE (reader.loadFromStream (stream));
+        EXPECT_EQ (reader.getSampleRate(), 48000);
+        ASSERT_EQ (reader.getNumSamples(), 480);
+        for (int i = 0; i < 480; ++i)
+            ASSERT_EQ (reader.getSample (i), (double) x[(std::size_t) i]) << i;
     }
 }
 

@@ -21,6 +21,8 @@ namespace
     constexpr int riffHeaderBytes = 12;
     constexpr int fmtChunkBytes = 24;
     constexpr int dataHeaderBytes = 8;
+    // Every chunk's header: its id and the size of what follows.
+    constexpr int chunkHeaderBytes = 8;
     // After the plain fields of an extensible format chunk: extension size,
     // valid bits, channel mask and the sub-format's GUID.
     constexpr int extensionBytes = 24;
@@ -102,42 +104,104 @@ namespace
         return false;
     }
 
-    // The first offsets of both tags, tested at every byte from the start of the
-    // stream up to the search limit; the blocks overlap by three bytes so that no
-    // offset is skipped. False when the stream or the limit ends before both were
-    // seen.
+    // The RIFF structure from the first chunk on: each chunk's id and size, the
+    // size rounded up to a whole word for the pad byte after an odd one. The
+    // first "fmt " and "data" chunks it meets are the file's; it fails where the
+    // sizes do not add up (a chunk that runs past the end of the file), and then
+    // the byte search is what the reader goes by.
+    struct ChunkWalk
+    {
+        std::int64_t next = riffHeaderBytes;
+        std::int64_t fileLength = 0;
+        ChunkOffsets found;
+        bool failed = false;
+
+        bool succeeded() const noexcept { return ! failed && found.fmt >= 0 && found.data >= 0; }
+        bool finished() const noexcept { return failed || succeeded(); }
+
+        // Follows every chunk header that lies whole among the `count` bytes at
+        // `start` in the stream; a header cut by their end waits for the next block.
+        void follow (const std::uint8_t* bytes, int count, std::int64_t start) noexcept
+        {
+            while (! finished() && next >= start && next + chunkHeaderBytes <= start + count)
+            {
+                const auto* header = bytes + (next - start);
+                if (found.fmt < 0 && std::memcmp (header, fmtTag.data(), 4) == 0)
+                    found.fmt = next;
+                else if (found.data < 0 && std::memcmp (header, dataTag.data(), 4) == 0)
+                    found.data = next;
+                if (succeeded())
+                    return;
+
+                const std::int64_t size = readU32 (header + 4);
+                next += chunkHeaderBytes + size + (size & 1);
+                if (next > fileLength)
+                    failed = true;
+            }
+        }
+    };
+
+    // The chunks by the walk, read in blocks up to the search limit, and at the
+    // same time by the byte search: the first offsets of both tags, tested at
+    // every byte. The walk's chunks when it finds both; where it fails or stops
+    // at the limit, the byte search's, so that a file the search took before
+    // the walk is read as it was. Consecutive blocks overlap by seven bytes: no
+    // tag and no chunk header is cut by a block's end. Once the byte search is
+    // done, only the walk goes on, from header to header. False when neither
+    // finds both before the stream or the limit ends.
     bool findChunks (juce::InputStream& stream, ChunkOffsets& found)
     {
-        if (! stream.setPosition (0))
-            return false;
+        constexpr int overlapBytes = chunkHeaderBytes - 1;
+        ChunkWalk walk;
+        walk.fileLength = stream.getTotalLength();
+        bool searched = false;
 
         std::vector<std::uint8_t> block ((std::size_t) WavReader::searchBlockBytes);
         std::int64_t blockStart = 0;
         int held = 0;
 
+        if (! stream.setPosition (blockStart))
+            return false;
+
         for (;;)
         {
             const auto unread = WavReader::searchLimitBytes - (blockStart + held);
             const int wanted = (int) std::min<std::int64_t> (WavReader::searchBlockBytes - held, unread);
-
-            if (wanted <= 0)
-                return false;
-
-            const int got = stream.read (block.data() + held, wanted);
+            const int got = wanted > 0 ? stream.read (block.data() + held, wanted) : 0;
 
             if (got <= 0)
-                return false;
+                break;
 
             held += got;
+            walk.follow (block.data(), held, blockStart);
+            if (! searched)
+                searched = findTagsIn (block.data(), held, blockStart, found);
 
-            if (findTagsIn (block.data(), held, blockStart, found))
+            if (walk.succeeded())
+            {
+                found = walk.found;
+                return true;
+            }
+            if (searched && walk.failed)
                 return true;
 
-            const int kept = std::min (held, 3);
+            if (searched && walk.next > blockStart + held)
+            {
+                // Only the walk is left: straight on to its next header.
+                blockStart = walk.next;
+                held = 0;
+                if (! stream.setPosition (blockStart))
+                    break;
+                continue;
+            }
+
+            const int kept = std::min (held, overlapBytes);
             std::memmove (block.data(), block.data() + held - kept, (std::size_t) kept);
             blockStart += held - kept;
             held = kept;
         }
+
+        return searched;
     }
 
     int bytesPerSampleOf (std::uint16_t bitsPerSample) noexcept

@@ -18,12 +18,17 @@
 // (left-justified, the bits below are padding) and maps to [-1, 1] by the
 // valid bits, so that 24 bits in a 32-bit container read as a 24-bit file.
 //
-// The "fmt " and "data" chunks are found by looking for their tags at every byte
-// offset from the start of the file, not by following chunk sizes: a tag inside an
-// earlier chunk is taken for the chunk. The search ends searchLimitBytes into the
-// file: a file whose tags lie further in is refused as no WAV file, so that no
-// file (a sparse one of many gigabytes, huge chunks of padding) costs more to
-// refuse than reading those first bytes.
+// The "fmt " and "data" chunks are found by following the RIFF structure, as
+// other programs read it: chunk by chunk from the first, each by its id and
+// size (an odd size followed by a pad byte), so that the text of a metadata
+// chunk (a comment that says "data", an iXML document) is never taken for a
+// chunk. Where the sizes do not add up (a chunk runs past the end of the
+// file) or the structure holds no "fmt " and "data" chunk within the bound,
+// the tags are looked for at every byte offset instead, the first occurrence
+// of each taken, so that such a file loads as it always did. Both end
+// searchLimitBytes into the file: a file whose chunks lie further in is
+// refused as no WAV file, so that no file (a sparse one of many gigabytes,
+// huge chunks of padding) costs more to refuse than reading those first bytes.
 //
 // Message thread only: a load allocates the sample array.
 class WavReader
@@ -58,8 +63,9 @@ public:
     static constexpr std::uint16_t integerFormatTag = 1;
     static constexpr std::uint16_t floatFormatTag = 3;
     static constexpr std::uint16_t extensibleFormatTag = 0xFFFE;
-    // The chunk search reads the file in blocks of this size, and takes a tag only
-    // when all of its four bytes lie within the first searchLimitBytes of the file.
+    // The chunk search reads the file in blocks of this size; it takes a chunk
+    // header only when all eight of its bytes lie within the first
+    // searchLimitBytes of the file, and the byte search a tag only when its four do.
     // Recorders and editors put a few kilobytes of chunks (broadcast and iXML
     // metadata, cue points, peak data, a picture) before the samples; 4 MiB takes
     // all of those with room to spare and is scanned in a few milliseconds.

@@ -1,5 +1,7 @@
 #include "dsp/common/PathText.h"
 
+#include <cstring>
+
 bool PathText::isValidUtf8 (const juce::String& path) noexcept
 {
     return isValidUtf8 (path.toRawUTF8());
@@ -7,11 +9,17 @@ bool PathText::isValidUtf8 (const juce::String& path) noexcept
 
 bool PathText::isValidUtf8 (const char* bytes) noexcept
 {
+    return bytes == nullptr || isValidUtf8 (bytes, std::strlen (bytes));
+}
+
+bool PathText::isValidUtf8 (const char* bytes, std::size_t numBytes) noexcept
+{
     if (bytes == nullptr)
-        return true;
+        return numBytes == 0;
 
     const auto* p = reinterpret_cast<const unsigned char*> (bytes);
-    while (*p != 0)
+    const auto* const end = p + numBytes;
+    while (p < end)
     {
         const unsigned lead = *p++;
         if (lead < 0x80)
@@ -25,9 +33,12 @@ bool PathText::isValidUtf8 (const char* bytes) noexcept
         else
             return false;
 
+        if (end - p < extra)   // cut short
+            return false;
+
         for (int i = 0; i < extra; ++i, ++p)
         {
-            if ((*p & 0xc0) != 0x80)   // a continuation byte; the final 0 is none
+            if ((*p & 0xc0) != 0x80)   // a continuation byte
                 return false;
             code = (code << 6) | (*p & 0x3f);
         }

@@ -2,6 +2,7 @@
 
 #include "processor/ParamIndex.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +28,11 @@ std::optional<float> parseFloat (const std::string& text)
     return value;
 }
 
+bool asksForHelp (const std::string& word)
+{
+    return word == "help" || word == "--help" || word == "-h";
+}
+
 std::optional<int> parseInt (const std::string& text)
 {
     int value = 0;
@@ -45,7 +51,8 @@ const char* HostCommandLine::usage()
            "                    [--state-in FILE] [--program K] [--set KEY=VALUE]... [--state-out FILE]\n"
            "                    [--preset FILE] [--save-preset FILE] [--ir FILE]\n"
            "       saffrel-host snapshot OUT.png [--state-in FILE] [--program K] [--set KEY=VALUE]...\n"
-           "                    [--preset FILE] [--ir FILE]";
+           "                    [--preset FILE] [--ir FILE]\n"
+           "       saffrel-host help | --help | -h   (also after a command)";
 }
 
 std::optional<std::string> HostCommandLine::parse (const std::vector<std::string>& args, HostCommandLine& parsed)
@@ -53,14 +60,33 @@ std::optional<std::string> HostCommandLine::parse (const std::vector<std::string
     if (args.empty())
         return std::string ("no command given");
 
+    // "help" as the command or right after one, "--help" and "-h" anywhere
+    // after one: a file of such a name is given as ./--help.
+    const bool isCommand = args[0] == "params" || args[0] == "render" || args[0] == "snapshot";
+    if (asksForHelp (args[0])
+        || (isCommand && args.size() > 1 && args[1] == "help")
+        || (isCommand && std::any_of (args.begin() + 1, args.end(), [] (const std::string& a) { return a == "--help" || a == "-h"; })))
+    {
+        parsed.command = Command::help;
+        return std::nullopt;
+    }
+
+    // The files before the options; one that looks like an option is one
+    // given too early (a file of such a name is given as ./-name).
+    const auto fileOperands = [&args] (size_t count) {
+        return args.size() > count
+               && std::none_of (args.begin() + 1, args.begin() + 1 + (std::ptrdiff_t) count,
+                                [] (const std::string& a) { return a.empty() || a[0] == '-'; });
+    };
+
     size_t next = 1;
     if (args[0] == "params")
         parsed.command = Command::params;
     else if (args[0] == "render")
     {
         parsed.command = Command::render;
-        if (args.size() < 3)
-            return std::string ("render needs an input and an output file");
+        if (! fileOperands (2))
+            return std::string ("render needs an input and an output file before its options");
         parsed.inputPath = args[1];
         parsed.outputPath = args[2];
         next = 3;
@@ -68,8 +94,8 @@ std::optional<std::string> HostCommandLine::parse (const std::vector<std::string
     else if (args[0] == "snapshot")
     {
         parsed.command = Command::snapshot;
-        if (args.size() < 2)
-            return std::string ("snapshot needs an output file");
+        if (! fileOperands (1))
+            return std::string ("snapshot needs an output file before its options");
         parsed.outputPath = args[1];
         next = 2;
     }
@@ -119,8 +145,8 @@ std::optional<std::string> HostCommandLine::parse (const std::vector<std::string
         else if (option == "--program")
         {
             const auto k = parseInt (value);
-            if (! k)
-                return "bad program number '" + value + "'";
+            if (! k || *k < 0 || *k >= numPrograms)
+                return "bad program number '" + value + "' (0 to " + std::to_string (numPrograms - 1) + ")";
             parsed.program = *k;
         }
         else if (option == "--state-in")    parsed.stateIn = value;

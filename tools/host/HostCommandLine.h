@@ -8,7 +8,10 @@
 // The headless host's command line, parsed without touching any file.
 struct HostCommandLine
 {
-    enum class Command { params, render, snapshot };
+    // help: the usage was asked for ("help", "--help" or "-h").
+    enum class Command { params, render, snapshot, help };
+
+    static constexpr int numPrograms = 24;
 
     Command command = Command::params;
     std::string inputPath;      // a WAV file or the word "pluck"
@@ -20,7 +23,7 @@ struct HostCommandLine
     std::vector<std::pair<int, float>> sets;   // parameter index and value, in order
     std::string presetIn, presetOut, irPath;
 
-    // Fills `parsed` or returns a one-line error.
+    // Fills `parsed` or returns a one-line error: a wrong invocation.
     static std::optional<std::string> parse (const std::vector<std::string>& args, HostCommandLine& parsed);
     static const char* usage();
 };

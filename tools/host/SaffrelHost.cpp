@@ -13,8 +13,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -120,6 +122,51 @@ bool writeOutput (const std::string& path, const void* data, size_t size)
     return fileForArgument (path).getParentDirectory().createDirectory() && writeFile (path, data, size);
 }
 
+// The files that one run writes besides its last: should a later one fail,
+// they are put back as they were (a new one removed, one that was replaced
+// given its former bytes again).
+class OutputFiles
+{
+public:
+    // A replaced file is kept in memory meanwhile, up to this size; a larger
+    // one is not replaced.
+    static constexpr std::int64_t maxFormerBytes = std::int64_t { 256 } << 20;
+
+    // Writes `file` through `write`; false, with the earlier files put back,
+    // when that fails or a former file there cannot be kept.
+    bool write (const juce::File& file, const std::function<bool()>& write)
+    {
+        Former former { file, file.existsAsFile(), {} };
+        if ((former.existed && ! RegularFile::readAll (file, maxFormerBytes, former.bytes)) || ! write())
+        {
+            putBack();
+            return false;
+        }
+        written.push_back (std::move (former));
+        return true;
+    }
+
+    void putBack()
+    {
+        for (auto f = written.rbegin(); f != written.rend(); ++f)
+        {
+            if (! (f->existed ? SafeFileWriter::replaceWithData (f->file, f->bytes.getData(), f->bytes.getSize())
+                              : f->file.deleteFile()))
+                say ("could not put back " + f->file.getFullPathName().toStdString());
+        }
+        written.clear();
+    }
+
+private:
+    struct Former
+    {
+        juce::File file;
+        bool existed;
+        juce::MemoryBlock bytes;
+    };
+    std::vector<Former> written;
+};
+
 // The settings that render and snapshot share, in order: state, program,
 // preset, single values, response file. A one-line error, or nothing.
 std::optional<std::string> configure (CorvantaSaffrelAudioProcessor& processor, const HostCommandLine& options)
@@ -128,9 +175,12 @@ std::optional<std::string> configure (CorvantaSaffrelAudioProcessor& processor, 
     {
         juce::MemoryBlock state;
         const auto file = fileForArgument (options.stateIn);
+        if (! file.exists())
+            return std::string ("state file not found: " + options.stateIn);
         if (! RegularFile::readAll (file, PresetFiles::maxFileBytes, state))
             return std::string ("state file not readable: " + options.stateIn);
-        processor.setStateInformation (state.getData(), (int) state.getSize());
+        if (! processor.restoreState (state.getData(), (int) state.getSize()))
+            return std::string ("state file not taken (no state of this plug-in): " + options.stateIn);
     }
 
     if (options.program)
@@ -138,8 +188,14 @@ std::optional<std::string> configure (CorvantaSaffrelAudioProcessor& processor, 
 
     if (! options.presetIn.empty())
     {
-        const auto path = fileForArgument (options.presetIn).getFullPathName();
-        const auto result = processor.loadPresetFile (path);
+        const auto file = fileForArgument (options.presetIn);
+        if (! file.exists())
+            return std::string ("preset file not found: " + options.presetIn);
+        const auto result = processor.loadPresetFile (file.getFullPathName());
+        if (result == PresetLoadResult::notPatch)
+            return std::string ("preset file not taken (unreadable, or no preset): " + options.presetIn);
+        if (result == PresetLoadResult::foreignProduct)
+            return std::string ("preset file not taken (another product's preset): " + options.presetIn);
         std::printf ("preset %s: result %d\n", options.presetIn.c_str(), static_cast<int> (result));
     }
 
@@ -248,22 +304,29 @@ int render (const HostCommandLine& options)
             return fail ("cannot write " + options.outputPath);
         // Closing the writer completes the header and trims the block to the file.
     }
-    if (! writeOutput (options.outputPath, wavBytes.getData(), wavBytes.getSize()))
-        return fail ("cannot write " + options.outputPath);
 
+    // The rendered file last: a state or preset that cannot be written leaves
+    // no render behind, and a render that cannot be written puts them back.
+    OutputFiles outputs;
     if (! options.stateOut.empty())
     {
         juce::MemoryBlock state;
         processor.getStateInformation (state);
-        if (! writeFile (options.stateOut, state.getData(), state.getSize()))
+        if (! outputs.write (fileForArgument (options.stateOut), [&] { return writeFile (options.stateOut, state.getData(), state.getSize()); }))
             return fail ("cannot write " + options.stateOut);
     }
 
     if (! options.presetOut.empty())
     {
         const auto presetFile = fileForArgument (options.presetOut);
-        if (! processor.savePresetFile (presetFile))
+        if (! outputs.write (presetFile, [&] { return processor.savePresetFile (presetFile); }))
             return fail ("cannot write " + options.presetOut);
+    }
+
+    if (! writeOutput (options.outputPath, wavBytes.getData(), wavBytes.getSize()))
+    {
+        outputs.putBack();
+        return fail ("cannot write " + options.outputPath);
     }
 
     std::printf ("rendered %d samples at %.0f Hz, layout %s, into %s\n",
@@ -331,6 +394,7 @@ int main (int argc, char* argv[])
 
     switch (options.command)
     {
+        case HostCommandLine::Command::help:     std::cout << HostCommandLine::usage() << std::endl; return 0;
         case HostCommandLine::Command::params:   return printParameters (options);
         case HostCommandLine::Command::render:   return render (options);
         case HostCommandLine::Command::snapshot: return snapshot (options);
