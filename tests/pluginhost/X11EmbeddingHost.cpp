@@ -260,6 +260,8 @@ struct X11EmbeddingHost::Impl
     IPlugView* view = nullptr;
     ::Window topLevel = 0;
     ::Window goneWindow = 0;
+    ::Window otherWindow = 0;
+    int otherMoves = 0;
     HostApplication application;
     ComponentHandler handler;
     std::unique_ptr<Frame> frame;
@@ -291,6 +293,10 @@ X11EmbeddingHost::X11EmbeddingHost() : impl (std::make_unique<Impl>())
     hostDisplay = impl->display;
     impl->previousHandler = XSetErrorHandler (hostErrorHandler);
     impl->frame = std::make_unique<Frame> (impl->display);
+    impl->otherWindow = XCreateSimpleWindow (impl->display, DefaultRootWindow (impl->display), 800, 40, 100, 100, 0, 0, 0);
+    XStoreName (impl->display, impl->otherWindow, "Saffrel embedding host, another window");
+    XMapWindow (impl->display, impl->otherWindow);
+    XSync (impl->display, False);
 }
 
 X11EmbeddingHost::~X11EmbeddingHost()
@@ -325,6 +331,8 @@ X11EmbeddingHost::~X11EmbeddingHost()
     // libraries it loaded are not unloaded with their memory still held.
     if (impl->display != nullptr)
     {
+        XDestroyWindow (impl->display, impl->otherWindow);
+        XSync (impl->display, False);
         XSetErrorHandler (impl->previousHandler);
         hostDisplay = nullptr;
         XCloseDisplay (impl->display);
@@ -422,6 +430,9 @@ void X11EmbeddingHost::destroyWindowThenCloseEditor (int loopMs)
     if (impl->view == nullptr)
         return;
     XDestroyWindow (impl->display, impl->topLevel);
+    // Another of the host's windows moves meanwhile, as windows do while one
+    // closes: the plug-in hears of every top-level window that is configured.
+    XMoveWindow (impl->display, impl->otherWindow, 800 + 10 * (++impl->otherMoves % 2), 40);
     XSync (impl->display, False);
     impl->goneWindow = impl->topLevel;
     impl->topLevel = 0;

@@ -33,7 +33,8 @@ public:
     // runs the loop until the plug-in's window is on the screen inside it.
     juce::String openEditor (int patienceMs);
     // Destroys the host's windows first, as a host tearing down its window does,
-    // runs the loop as a host's idle time would, then detaches the view.
+    // moves another window of the host's, runs the loop as a host's idle time
+    // would, then detaches the view.
     void destroyWindowThenCloseEditor (int loopMs);
 
     // Runs the host's loop (the plug-in's descriptors and timers) for this long.
