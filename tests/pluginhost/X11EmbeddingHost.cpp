@@ -52,14 +52,15 @@ using Clock = std::chrono::steady_clock;
 
 // The host's objects live as long as the host: their counts are kept only so
 // the plug-in's calls balance.
-class HostApplication final : public Vst::IHostApplication
+template <typename Interface>
+class HostObject : public Interface
 {
 public:
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
-        if (sameIid (iid, Vst::IHostApplication::iid) || sameIid (iid, FUnknown::iid))
+        if (sameIid (iid, Interface::iid) || sameIid (iid, FUnknown::iid))
         {
-            *obj = this;
+            *obj = static_cast<Interface*> (this);
             addRef();
             return kResultOk;
         }
@@ -69,6 +70,13 @@ public:
     uint32 PLUGIN_API addRef() override { return ++refs; }
     uint32 PLUGIN_API release() override { return --refs; }
 
+private:
+    std::atomic<uint32> refs { 1 };
+};
+
+class HostApplication final : public HostObject<Vst::IHostApplication>
+{
+public:
     tresult PLUGIN_API getName (Vst::String128 name) override
     {
         const char* text = "Saffrel embedding host";
@@ -81,35 +89,15 @@ public:
         *obj = nullptr;
         return kNotImplemented;
     }
-
-private:
-    std::atomic<uint32> refs { 1 };
 };
 
-class ComponentHandler final : public Vst::IComponentHandler
+class ComponentHandler final : public HostObject<Vst::IComponentHandler>
 {
 public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (sameIid (iid, Vst::IComponentHandler::iid) || sameIid (iid, FUnknown::iid))
-        {
-            *obj = this;
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refs; }
-    uint32 PLUGIN_API release() override { return --refs; }
-
     tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
     tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
     tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
     tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
-
-private:
-    std::atomic<uint32> refs { 1 };
 };
 
 // The view's frame, and the run loop through which the plug-in asks the host's
@@ -155,16 +143,7 @@ public:
     }
     tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
     {
-        for (auto it = watched.begin(); it != watched.end();)
-        {
-            if (it->handler == handler)
-            {
-                it->handler->release();
-                it = watched.erase (it);
-            }
-            else
-                ++it;
-        }
+        forget (watched, handler);
         return kResultTrue;
     }
     tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
@@ -178,16 +157,7 @@ public:
     }
     tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
     {
-        for (auto it = timers.begin(); it != timers.end();)
-        {
-            if (it->handler == handler)
-            {
-                it->handler->release();
-                it = timers.erase (it);
-            }
-            else
-                ++it;
-        }
+        forget (timers, handler);
         return kResultTrue;
     }
 
@@ -230,6 +200,18 @@ public:
     ::Window window = 0;
 
 private:
+    // Drops every registration of the handler, and the reference each held.
+    template <typename Registrations, typename Handler>
+    static void forget (Registrations& registrations, Handler* handler)
+    {
+        for (auto& r : registrations)
+            if (r.handler == handler)
+                r.handler->release();
+        registrations.erase (std::remove_if (registrations.begin(), registrations.end(),
+                                             [handler] (const auto& r) { return r.handler == handler; }),
+                             registrations.end());
+    }
+
     struct Watch
     {
         Linux::IEventHandler* handler;
