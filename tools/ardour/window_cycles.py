@@ -299,6 +299,7 @@ def main():
     ap.add_argument("--others", default="", help="windows opened at the start and left open: vst3, lv2, gx")
     ap.add_argument("--restore", action="store_true",
                     help="first save the session with the windows open and start Ardour again on it")
+    ap.add_argument("--poke", action="store_true", help="click inside each window before closing it")
     ap.add_argument("--gap", type=float, default=1.8, help="seconds between a close and the reopen")
     ap.add_argument("--transport", default="both", choices=("stopped", "rolling", "both"))
     ap.add_argument("--report", type=int, default=50, help="print Ardour's memory every N cycles")
@@ -445,6 +446,11 @@ def drive(s, args):
                 if s.wait_for(title(track), timeout=60) is None:
                     s.screenshot("no-window.png")
                     raise RuntimeError("the %s window did not open in cycle %d; see no-window.png" % (track, i))
+                if args.poke:
+                    # a click on the cabinet, clear of every control, gives the window the focus
+                    win = s.find(title(track))[0]
+                    s.xdo("mousemove", "--window", win, 325, 380)
+                    s.xdo("click", 1)
                 time.sleep(args.gap / 2)
                 for w in s.find(title(track)):
                     s.x.close_request(w)
