@@ -11,11 +11,18 @@
 // and response menus are open. The checked program runs with HOME set to a fresh
 // temporary folder.
 //
+// "vst3-embedded" embeds the VST3 editor as a GTK host does, in an X window of a
+// host that has nothing of JUCE (X11EmbeddingHost), opens and closes it many
+// times with the host destroying its window first, and checks that no X error
+// of the plug-in's ever reaches the host's X error handler.
+//
 // usage: saffrel-screen-check standalone PROGRAM REFERENCE.png OUTDIR
 //        saffrel-screen-check vst3 BUNDLE REFERENCE.png OUTDIR
+//        saffrel-screen-check vst3-embedded BUNDLE CYCLES
 
 #include "tests/WavTestFiles.h"
 #include "tests/pluginhost/ScreenDriver.h"
+#include "tests/pluginhost/X11EmbeddingHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -729,6 +736,42 @@ void checkVst3 (ScreenDriver& screen, const juce::String& bundle, const juce::Im
     plugin->removeListener (&ear);
     plugin->releaseResources();
 }
+
+// Xlib calls one error handler for every connection in the process, and a GTK
+// host's ends the host on any error it has not trapped: each error of the
+// plug-in's connection that reaches the host's handler would have ended such
+// a host. The host's own errors must still reach it.
+void checkEmbeddedCycles (const juce::String& bundle, int cycles)
+{
+    X11EmbeddingHost host;
+    const auto loaded = host.load (juce::File (bundle));
+    check (loaded.isEmpty(), "the embedding host loads the VST3: " + loaded);
+    if (loaded.isNotEmpty())
+        return;
+    int done = 0;
+    for (; done < cycles; ++done)
+    {
+        const auto opened = host.openEditor (patienceMs);
+        if (opened.isNotEmpty())
+            return check (false, "cycle " + juce::String (done + 1) + ": " + opened);
+        // A little of the host's loop on each side of the view's removal, as a
+        // host's idle time between tearing its window down and telling the view.
+        host.destroyWindowThenCloseEditor (30);
+        if (host.errors().onOtherConnections != 0)
+            break;
+    }
+    const auto seen = host.errors();
+    check (seen.onOtherConnections == 0,
+           seen.onOtherConnections == 0
+               ? "in " + juce::String (cycles) + " cycles of opening the editor and destroying the host's window before "
+                 "closing it, no X error of the plug-in's reached the host's handler"
+               : juce::String (seen.onOtherConnections) + " X errors of the plug-in's reached the host's handler in cycle "
+                 + juce::String (done + 1) + " of opening the editor and destroying the host's window before closing it ("
+                 + seen.requests + ")");
+    check (seen.onHostConnection == 0, "the host's own requests made no X errors: " + juce::String (seen.onHostConnection));
+    host.makeAFailingRequest();
+    check (host.errors().onHostConnection == 1, "a failing request of the host's own still reaches the host's handler");
+}
 }
 
 int main (int argc, char* argv[])
@@ -745,9 +788,16 @@ int main (int argc, char* argv[])
     } removeHome { home };
 
     juce::ScopedJuceInitialiser_GUI juceInit;
+    if (argc == 4 && juce::String (argv[1]) == "vst3-embedded")
+    {
+        checkEmbeddedCycles (argv[2], juce::String (argv[3]).getIntValue());
+        std::cout << (failures == 0 ? "all checks passed" : juce::String (failures) + " checks FAILED") << std::endl;
+        return failures == 0 ? 0 : 1;
+    }
     if (argc < 5)
     {
-        std::cerr << "usage: saffrel-screen-check standalone|vst3 PROGRAM|BUNDLE REFERENCE.png OUTDIR" << std::endl;
+        std::cerr << "usage: saffrel-screen-check standalone|vst3 PROGRAM|BUNDLE REFERENCE.png OUTDIR\n"
+                     "       saffrel-screen-check vst3-embedded BUNDLE CYCLES" << std::endl;
         return 2;
     }
 
