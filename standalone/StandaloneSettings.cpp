@@ -23,6 +23,9 @@ constexpr const char* valueAttribute = "val";
 constexpr const char* base64Characters = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
 
 constexpr int maxSetAsideNames = 100;
+// A settings file holds a handful of values. Each is looked up among those
+// read before it, so a file of a million would take hours to read.
+constexpr int maxValues = 1000;
 constexpr int longestQuotedPrefix = 20;
 
 juce::String kindOf (mode_t mode)
@@ -181,14 +184,20 @@ juce::String StandaloneSettings::parse (const juce::MemoryBlock& bytes)
     // guarded reader passes is parsed at all.
     const auto root = PatchXmlParser::parseText (text);
     if (root == nullptr)
-        return "it is no XML that can be read safely: cut short, garbled, or nested more than "
-             + juce::String (PatchXmlParser::maxNestingDepth) + " levels deep";
+        return "it is no XML that can be read safely: cut short, garbled, nested more than "
+             + juce::String (PatchXmlParser::maxNestingDepth) + " levels deep, or a value of too many entities for its parser";
     if (! root->hasTagName (fileTag))
         return "its XML holds no settings";
 
     auto& values = getAllProperties();
+    int count = 0;
     for (auto* value : root->getChildWithTagNameIterator (valueTag))
     {
+        if (++count > maxValues)
+        {
+            values.clear();
+            return "it holds more than " + juce::String (maxValues) + " values";
+        }
         const auto name = value->getStringAttribute (nameAttribute);
         if (name.isEmpty())
             continue;
@@ -316,19 +325,24 @@ bool StandaloneSettings::write (bool sayAnyFailure)
 
     if (written)
     {
-        if (failureSaid)
+        if (failureSaid.isNotEmpty())
             say ("the settings are saved to " + path.getFullPathName() + " now");
         savedAt = changes;
-        failureSaid = false;
+        failureSaid.clear();
         failedAt = ~std::uint64_t {};
         return true;
     }
 
     failedAt = changes;
-    if (! failureSaid || sayAnyFailure)
-        say ("the settings could not be saved to " + path.getFullPathName() + " (" + whyNotWritten (text)
-             + "); what is there is left as it was");
-    failureSaid = true;
+    if (failureSaid.isEmpty() || sayAnyFailure)
+    {
+        const auto failure = "the settings could not be saved to " + path.getFullPathName() + " (" + whyNotWritten (text)
+                           + "); what is there is left as it was";
+        // Said again only where it tells something new.
+        if (failure != failureSaid)
+            say (failure);
+        failureSaid = failure;
+    }
     return false;
 }
 

@@ -59,8 +59,8 @@ public:
     bool saveIfChanged();
 
     // The last save, at the program's end: tried whatever happened to the
-    // earlier ones, and a failure told again. A success after a told failure
-    // is told too, at the end as in between.
+    // earlier ones; a failure is told unless it is the one told last. A
+    // success after a told failure is told too, at the end as in between.
     bool saveAtEnd();
 
     // How many changes were made since construction: lets the caller see when
@@ -77,12 +77,14 @@ private:
     // Empty when the bytes were taken; otherwise what is wrong with them.
     juce::String parse (const juce::MemoryBlock& bytes);
     bool moveAside();
-    // `sayAnyFailure` tells a failure even when the last one was told.
+    // `sayAnyFailure` tells a failure even after one was told, if it differs.
     bool write (bool sayAnyFailure);
     juce::String whyNotWritten (const juce::String& text) const;
 
     juce::File path, keptAs;
     Say say;
-    bool mayWrite = true, failureSaid = false;
+    bool mayWrite = true;
+    // The last failure told, until a write succeeds.
+    juce::String failureSaid;
     std::uint64_t changes = 0, savedAt = 0, failedAt = ~std::uint64_t {};
 };

@@ -468,24 +468,40 @@ struct SettingsContent
     SettingsOutcome outcome;
     // A part of what the error output says about it.
     const char* said;
+    // Whether the settings beside what was set aside are saved again.
+    bool restKept = false;
 };
+
+// A value the program keeps as it found it.
+const juce::String keptKey = "lastStateFile", keptValue = "/home/spieler/Zustand.xml";
 
 bool writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     return file.getParentDirectory().createDirectory() && file.replaceWithData (bytes.getData(), bytes.getSize());
 }
 
-// A device setup nested `levels` deep, as the issue a user met had it.
-bool writeNestedSettings (const juce::File& home, int levels)
+juce::String repeated (const juce::String& piece, int times)
 {
     juce::MemoryOutputStream text;
-    text << "<PROPERTIES><VALUE name=\"audioSetup\">";
-    for (int i = 0; i < levels; ++i)
-        text << "<a>";
-    for (int i = 0; i < levels; ++i)
-        text << "</a>";
-    text << "</VALUE></PROPERTIES>";
+    for (int i = 0; i < times; ++i)
+        text << piece;
+    return text.toUTF8();
+}
+
+// A settings file holding the kept value and a device setup given as XML:
+// `asElement`, or else as the text of its value, where the brackets of the
+// XML may stand unescaped.
+bool writeDeviceSetup (const juce::File& home, const juce::String& setup, bool asElement)
+{
+    juce::MemoryOutputStream text;
+    text << "<PROPERTIES><VALUE name=\"" << keptKey << "\" val=\"" << keptValue << "\"/><VALUE name=\"audioSetup\""
+         << (asElement ? ">" + setup + "</VALUE>" : " val=\"" + setup + "\"/>") << "</PROPERTIES>";
     return writeBytes (settingsFileIn (home), text.getMemoryBlock());
+}
+
+juce::String nestedXml (int levels)
+{
+    return repeated ("<a>", levels) + repeated ("</a>", levels);
 }
 
 // The prepared settings with their plug-in state's base64 replaced.
@@ -496,6 +512,7 @@ PrepareSettings withState (const std::function<juce::String (const juce::String&
         return writePreparedSettings (host, home, { "ampGain=" + juce::String (preparedGain) }, [&] (juce::PropertiesFile& properties)
         {
             properties.setValue ("filterState", change (properties.getValue ("filterState")));
+            properties.setValue (keptKey, keptValue);
         });
     };
 }
@@ -552,17 +569,25 @@ int checkSettingsContents (const juce::String& program, const juce::String& host
     const auto aside = settings.getSiblingFile (settings.getFileName() + ".damaged");
     const auto prepared = [] (const juce::String& h, const juce::File& at) { return writePreparedSettings (h, at); };
     const SettingsContent contents[] {
-        { "nesting of 10^4 levels", [] (auto&, auto& at) { return writeNestedSettings (at, 10000); }, SettingsOutcome::setAside, "nested more than" },
-        { "nesting of 10^5 levels", [] (auto&, auto& at) { return writeNestedSettings (at, 100000); }, SettingsOutcome::setAside, "nested more than" },
-        { "nesting of 10^6 levels", [] (auto&, auto& at) { return writeNestedSettings (at, 1000000); }, SettingsOutcome::setAside, "nested more than" },
+        { "nesting of 10^4 levels", [] (auto&, auto& at) { return writeDeviceSetup (at, nestedXml (10000), true); },
+          SettingsOutcome::setAside, "nested more than" },
+        { "nesting of 10^5 levels", [] (auto&, auto& at) { return writeDeviceSetup (at, nestedXml (100000), true); },
+          SettingsOutcome::setAside, "nested more than" },
+        { "nesting of 10^6 levels", [] (auto&, auto& at) { return writeDeviceSetup (at, nestedXml (1000000), true); },
+          SettingsOutcome::setAside, "nested more than" },
+        { "nesting of 10^5 levels in the device setup's text", [] (auto&, auto& at) { return writeDeviceSetup (at, nestedXml (100000), false); },
+          SettingsOutcome::setAside, "a device setup that cannot be read", true },
+        // The framework's parser copies a value's whole text at each entity.
+        { "a value of 10^6 entities", [] (auto&, auto& at) { return writeDeviceSetup (at, repeated ("&lt;", 1000000), false); },
+          SettingsOutcome::setAside, "too many entities" },
         { "the length prefix -1.", withState ([] (auto& s) { return "-1." + s.fromFirstOccurrenceOf (".", false, false); }),
-          SettingsOutcome::setAside, "cannot be decoded (the length in front of it, \"-1\"" },
+          SettingsOutcome::setAside, "cannot be decoded (the length in front of it, \"-1\"", true },
         { "the length prefix 4294967295.", withState ([] (auto& s) { return "4294967295." + s.fromFirstOccurrenceOf (".", false, false); }),
-          SettingsOutcome::setAside, "cannot be decoded (the length in front of it, \"4294967295\" bytes" },
+          SettingsOutcome::setAside, "cannot be decoded (the length in front of it, \"4294967295\" bytes", true },
         { "the state's base64 cut in half", withState ([] (auto& s) { return s.substring (0, s.length() / 2); }),
-          SettingsOutcome::setAside, "cannot be decoded" },
-        { "random base64 as the state", withState ([] (auto&) { return randomBase64(); }), SettingsOutcome::setAside, "does not take" },
-        { "a response path that is not UTF-8", withState (withLatin1ResponsePath), SettingsOutcome::setAside, "does not take" },
+          SettingsOutcome::setAside, "cannot be decoded", true },
+        { "random base64 as the state", withState ([] (auto&) { return randomBase64(); }), SettingsOutcome::setAside, "does not take", true },
+        { "a response path that is not UTF-8", withState (withLatin1ResponsePath), SettingsOutcome::setAside, "does not take", true },
         { "a UTF-8 byte-order mark", [prepared] (auto& h, auto& at)
           {
               if (! prepared (h, at))
@@ -627,6 +652,11 @@ int checkSettingsContents (const juce::String& program, const juce::String& host
                 const auto gain = gainIn (settings);
                 check (gain && std::abs (*gain - defaultGain) < 0.001f,
                        named + ": the defaults are saved under the usual name (gain " + describe (gain) + ")");
+                if (content.restKept)
+                {
+                    juce::PropertiesFile saved (settings, {});
+                    check (saved.getValue (keptKey) == keptValue, named + ": the file's other settings are saved with them");
+                }
                 break;
             }
             case SettingsOutcome::read:
