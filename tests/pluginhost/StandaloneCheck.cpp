@@ -641,7 +641,8 @@ int checkSettingsContents (const juce::String& program, const juce::String& host
         else if (content.outcome == SettingsOutcome::leftUnopened)
             check (run.waitForErrorOutput (content.said, patienceMs), named + ": the error output says the file cannot be opened: "
                                                                          + run.errorOutput().trim());
-        endByClosing (run, screen);
+        // As a logout ends it; the end is the one a closed window takes.
+        endWith (run, SIGTERM);
 
         const auto folderHolds = settings.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false);
         switch (content.outcome)
