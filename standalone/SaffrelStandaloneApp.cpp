@@ -77,9 +77,13 @@ void SaffrelStandaloneApp::initialise (const juce::String&)
 
 void SaffrelStandaloneApp::setAsideWhatCannotBeTaken()
 {
+    // An empty value is what the holder writes for no setup or state: it
+    // stands for none.
+    const auto holds = [this] (const char* key) { return settings->getValue (key).trim().isNotEmpty(); };
+
     // The holder parses the device setup with the framework's unguarded
     // parser: it gets one that the guarded reader has read as one, or none.
-    if (settings->containsKey (deviceSetupKey))
+    if (holds (deviceSetupKey))
     {
         const auto setup = PatchXmlParser::parseText (settings->getValue (deviceSetupKey));
         if (setup == nullptr || ! setup->hasTagName (deviceSetupTag))
@@ -88,7 +92,7 @@ void SaffrelStandaloneApp::setAsideWhatCannotBeTaken()
 
     // The holder decodes the state trusting its length prefix, and hands the
     // plug-in whatever comes out.
-    if (settings->containsKey (pluginStateKey))
+    if (holds (pluginStateKey))
     {
         juce::MemoryBlock state;
         const auto problem = StandaloneSettings::decodeBinary (settings->getValue (pluginStateKey), state);

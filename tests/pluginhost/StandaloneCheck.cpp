@@ -598,6 +598,12 @@ int checkSettingsContents (const juce::String& program, const juce::String& host
               return writeBytes (settingsFileIn (at), bytes);
           },
           SettingsOutcome::read, "" },
+        { "a file as the program writes it with no device chosen", [] (auto& h, auto& at)
+          {
+              return writePreparedSettings (h, at, { "ampGain=" + juce::String (preparedGain) },
+                                            [] (juce::PropertiesFile& properties) { properties.setValue ("audioSetup", juce::String()); });
+          },
+          SettingsOutcome::read, "" },
         { "a file it may not open", [prepared] (auto& h, auto& at)
           {
               return prepared (h, at) && ::chmod (settingsFileIn (at).getFullPathName().toRawUTF8(), 0) == 0;
