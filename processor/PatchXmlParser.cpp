@@ -79,18 +79,29 @@ const char* skipEntity (const char* p) noexcept
     return p + 1;
 }
 
+// The parser builds an attribute's value piece by piece, copying all of it
+// again at each entity: a value may cost at most this many bytes copied (a
+// few milliseconds), where one of megabytes of entities would take hours.
+constexpr std::size_t maxAttributeCopyBytes = std::size_t { 1 } << 26;
+
 // p is at an opening quote.
 const char* skipQuoted (const char* p) noexcept
 {
+    const char* const start = p;
     const char quote = *p++;
+    std::size_t entities = 0;
     while (*p != quote)
     {
         if (*p == 0)
             return nullptr;
+        if (*p == '&')
+            ++entities;
         p = *p == '&' ? skipEntity (p) : p + 1;
         if (p == nullptr)
             return nullptr;
     }
+    if (entities * (std::size_t) (p - start) > maxAttributeCopyBytes)
+        return nullptr;
     return p + 1;
 }
 

@@ -10,7 +10,8 @@
 // and numeric ones, a processing instruction inside an element (followed by
 // text, it makes the parser loop forever), or elements nested deeper than any
 // document of ours (the parser recurses once per level and a crafted block
-// would exhaust the stack). Only well-formed structure passes, so the parser
+// would exhaust the stack), or an attribute value whose entities would make
+// the parser copy it over and over for hours. Only well-formed structure passes, so the parser
 // sees the same elements as this check.
 class PatchXmlParser
 {

@@ -1,14 +1,35 @@
 #include "standalone/SaffrelStandaloneApp.h"
 
+#include "processor/LegacyStateChunk.h"
+#include "processor/PatchXmlFormat.h"
+#include "processor/PatchXmlParser.h"
+
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <iostream>
 
 namespace
 {
+// The names under which the framework's plug-in holder keeps its part.
+constexpr const char* pluginStateKey = "filterState";
+constexpr const char* deviceSetupKey = "audioSetup";
+constexpr const char* deviceSetupTag = "DEVICESETUP";
+
 void sayOnErrorOutput (const juce::String& message)
 {
     std::cerr << JucePlugin_Name ": " << message << std::endl;
+}
+
+// What the plug-in's setStateInformation applies: an older binary state, or a
+// document of its own. Anything else it ignores, keeping its defaults, which
+// the next save would then write over the user's programs.
+bool pluginTakes (const juce::MemoryBlock& state)
+{
+    const auto size = (int) state.getSize();
+    if (LegacyStateChunk::accepts (state.getData(), size))
+        return true;
+    const auto document = PatchXmlParser::unpackChunk (state.getData(), size);
+    return document != nullptr && document->getTagName().equalsIgnoreCase (PatchXmlFormat::rootTag);
 }
 } // namespace
 
@@ -32,6 +53,7 @@ void SaffrelStandaloneApp::initialise (const juce::String&)
 
     settings = std::make_unique<StandaloneSettings> (StandaloneSettings::defaultFile (getApplicationName()), sayOnErrorOutput);
     settings->load();
+    setAsideWhatCannotBeTaken();
 
    #ifdef JucePlugin_PreferredChannelConfigurations
     juce::StandalonePluginHolder::PluginInOuts channels[] = { JucePlugin_PreferredChannelConfigurations };
@@ -51,6 +73,34 @@ void SaffrelStandaloneApp::initialise (const juce::String&)
     firstUnsavedMs = lastChangeMs = juce::Time::getMillisecondCounter();
     waitingToSave = settings->hasUnsavedChanges();
     startTimer (pollIntervalMs);
+}
+
+void SaffrelStandaloneApp::setAsideWhatCannotBeTaken()
+{
+    // An empty value is what the holder writes for no setup or state: it
+    // stands for none.
+    const auto holds = [this] (const char* key) { return settings->getValue (key).trim().isNotEmpty(); };
+
+    // The holder parses the device setup with the framework's unguarded
+    // parser: it gets one that the guarded reader has read as one, or none.
+    if (holds (deviceSetupKey))
+    {
+        const auto setup = PatchXmlParser::parseText (settings->getValue (deviceSetupKey));
+        if (setup == nullptr || ! setup->hasTagName (deviceSetupTag))
+            settings->setAside (deviceSetupKey, "a device setup that cannot be read", "the default devices");
+    }
+
+    // The holder decodes the state trusting its length prefix, and hands the
+    // plug-in whatever comes out.
+    if (holds (pluginStateKey))
+    {
+        juce::MemoryBlock state;
+        const auto problem = StandaloneSettings::decodeBinary (settings->getValue (pluginStateKey), state);
+        if (problem.isNotEmpty())
+            settings->setAside (pluginStateKey, "a plug-in state that cannot be decoded (" + problem + ")", "the default programs");
+        else if (! state.isEmpty() && ! pluginTakes (state))
+            settings->setAside (pluginStateKey, "a plug-in state that the plug-in does not take", "the default programs");
+    }
 }
 
 void SaffrelStandaloneApp::recordState()
@@ -93,7 +143,7 @@ void SaffrelStandaloneApp::shutdown()
     // The window's and the device holder's destructors record their part too.
     window = nullptr;
     if (settings != nullptr)
-        settings->saveIfChanged();
+        settings->saveAtEnd();
     quitSignals = nullptr;
 }
 

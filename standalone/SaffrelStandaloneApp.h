@@ -14,7 +14,8 @@ namespace juce { class StandaloneFilterWindow; }
 // The Standalone program: the framework's plug-in window and device handling,
 // with settings that survive what a desktop does to a program. They are read
 // through StandaloneSettings, written a moment after each change settles (so a
-// crash or a power cut loses at most those seconds) and once more at the end;
+// crash or a power cut loses at most those seconds) and once more at the end,
+// whatever happened to the earlier writes;
 // SIGTERM, SIGINT and SIGHUP end the program as closing its window does.
 class SaffrelStandaloneApp final : public juce::JUCEApplication, private juce::Timer
 {
@@ -40,6 +41,10 @@ public:
 
 private:
     void timerCallback() override;
+    // Drops a device setup or plug-in state from the settings that the
+    // framework's holder could not take safely or the plug-in would ignore,
+    // setting the file aside, before the holder is made.
+    void setAsideWhatCannotBeTaken();
     // Copies the processor's state, the device setup and the window's place
     // into the settings (which count a change only where a value differs).
     void recordState();

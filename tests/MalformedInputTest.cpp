@@ -16,6 +16,14 @@ using namespace patchtest;
 
 namespace
 {
+std::string repeated (const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 std::string nested (int depth)
 {
     std::string text;
@@ -308,6 +316,14 @@ TEST (MalformedInput, WhatTheParserIsGiven)
         { "<a>&#0;</a>", false },
         { "<a>&#x110000;</a>", false },
         { "<a>&#12345678;</a>", false },
+        // The parser copies an attribute's whole value at each entity in it:
+        // entities times the bytes from quote to quote may be 2^26 at most, so
+        // 4095 "&lt;" pass (4095 * 16381 = 67080195), 4096 do not
+        // (4096 * 16385 = 67112960), and 16 MB of entities never reach it.
+        { "<a x=\"" + repeated ("&lt;", 4095) + "\"/>", true },
+        { "<a x=\"" + repeated ("&lt;", 4096) + "\"/>", false },
+        { "<a x=\"" + repeated ("a", 8000000) + "\"/>", true },
+        { "<a>" + repeated ("&lt;", 4000000) + "</a>", true },    // the text of an element is built in one go
         { "<a x=1></a>", false },
         { "<a x></a>", false },
         { "<a x!=\"<b>\"></a>", false },

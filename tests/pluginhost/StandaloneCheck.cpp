@@ -1,15 +1,16 @@
 // Runs the Standalone program on an X display as a desktop does: with a home
 // folder of the check's own holding what a user's may hold at the settings
-// path (a FIFO, a cut or garbled file, a write-protected file or folder), ended
-// by the signals of a logout, a closed terminal or Ctrl+C, killed outright, and
-// started three times under a window manager that frames its windows (twm),
+// path (a FIFO, a cut or garbled file, a write-protected file or folder, one
+// nested too deep, a state that cannot be decoded or taken, a file it may not
+// open, a folder that is a plain file), ended by the signals of a logout, a
+// closed terminal or Ctrl+C, killed outright, and started three times under a window manager that frames its windows (twm),
 // and played through a JACK server of the check's own.
 // Each case checks what the user is left with: the window, the messages on the
 // error output, the exit status and the settings file's bytes and mode.
 //
 // usage: saffrel-standalone-check CASE PROGRAM HOST WORKDIR
 //   CASE: fifo cut random write-protected read-only-folder sigterm sigint sighup
-//         saved-while-running window-place jack
+//         saved-while-running window-place jack settings-contents failed-save
 //   HOST: the headless host, which writes the plug-in states the cases start from.
 // Exits 77 where a case cannot be set up here (no twm; no JACK; no way to make
 // a folder read-only for the superuser).
@@ -449,6 +450,274 @@ int checkWindowPlace (const juce::String& program, const juce::File& home)
     return 0;
 }
 
+//==============================================================================
+// What a settings file damaged, copied from another machine or edited by hand
+// may hold. Whatever it is, the program starts and says what it found; a file
+// holding something it cannot take is kept aside whole, as a damaged one is,
+// a readable one is read, and one it may not open stays where it is with
+// nothing written over it.
+enum class SettingsOutcome { setAside, read, leftUnopened };
+
+// Writes what lies at the settings path; false when that fails.
+using PrepareSettings = std::function<bool (const juce::String& host, const juce::File& home)>;
+
+struct SettingsContent
+{
+    const char* name;
+    PrepareSettings prepare;
+    SettingsOutcome outcome;
+    // A part of what the error output says about it.
+    const char* said;
+    // Whether the settings beside what was set aside are saved again.
+    bool restKept = false;
+};
+
+// A value the program keeps as it found it.
+const juce::String keptKey = "lastStateFile", keptValue = "/home/spieler/Zustand.xml";
+
+bool writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    return file.getParentDirectory().createDirectory() && file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+juce::String repeated (const juce::String& piece, int times)
+{
+    juce::MemoryOutputStream text;
+    for (int i = 0; i < times; ++i)
+        text << piece;
+    return text.toUTF8();
+}
+
+// A settings file holding the kept value and a device setup given as XML:
+// `asElement`, or else as the text of its value, where the brackets of the
+// XML may stand unescaped.
+bool writeDeviceSetup (const juce::File& home, const juce::String& setup, bool asElement)
+{
+    juce::MemoryOutputStream text;
+    text << "<PROPERTIES><VALUE name=\"" << keptKey << "\" val=\"" << keptValue << "\"/><VALUE name=\"audioSetup\""
+         << (asElement ? ">" + setup + "</VALUE>" : " val=\"" + setup + "\"/>") << "</PROPERTIES>";
+    return writeBytes (settingsFileIn (home), text.getMemoryBlock());
+}
+
+juce::String nestedXml (int levels)
+{
+    return repeated ("<a>", levels) + repeated ("</a>", levels);
+}
+
+// The prepared settings with their plug-in state's base64 replaced.
+PrepareSettings withState (const std::function<juce::String (const juce::String& base64)>& change)
+{
+    return [change] (const juce::String& host, const juce::File& home)
+    {
+        return writePreparedSettings (host, home, { "ampGain=" + juce::String (preparedGain) }, [&] (juce::PropertiesFile& properties)
+        {
+            properties.setValue ("filterState", change (properties.getValue ("filterState")));
+            properties.setValue (keptKey, keptValue);
+        });
+    };
+}
+
+juce::String randomBase64()
+{
+    juce::Random random (50);
+    juce::MemoryBlock bytes (20000);
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        bytes[i] = (char) random.nextInt (256);
+    return bytes.toBase64Encoding();
+}
+
+// The state with its first program's response path set to a name holding a
+// Latin-1 byte, as a file name from an older system may: the chunk's text is
+// then no UTF-8.
+juce::String withLatin1ResponsePath (const juce::String& base64)
+{
+    juce::MemoryBlock chunk;
+    if (! chunk.fromBase64Encoding (base64) || chunk.getSize() <= 9)
+        return base64;
+    const std::string text (static_cast<const char*> (chunk.getData()) + 8, chunk.getSize() - 9);
+    const std::string empty = "<Text property=\"irPath\" type=\"text\"></Text>";
+    const auto at = text.find (empty);
+    if (at == std::string::npos)
+        return base64;
+    const auto changed = text.substr (0, at) + "<Text property=\"irPath\" type=\"text\">/home/spieler/Kl\xe9nge/box.wav</Text>"
+                       + text.substr (at + empty.size());
+
+    juce::MemoryOutputStream out;
+    out.write (chunk.getData(), 4);
+    out.writeInt ((int) changed.size());
+    out.write (changed.data(), changed.size());
+    out.writeByte (0);
+    return out.getMemoryBlock().toBase64Encoding();
+}
+
+// The superuser opens any file; without the two capabilities that let it, it
+// meets a file's mode as a user does.
+juce::StringArray asAUserMay (const juce::String& program)
+{
+    if (::geteuid() != 0)
+        return { program };
+    const juce::File setpriv ("/usr/bin/setpriv");
+    if (! setpriv.existsAsFile())
+        return {};
+    return { setpriv.getFullPathName(), "--inh-caps=-dac_override,-dac_read_search",
+             "--bounding-set=-dac_override,-dac_read_search", "--", program };
+}
+
+int checkSettingsContents (const juce::String& program, const juce::String& host, const juce::File& home)
+{
+    const auto settings = settingsFileIn (home);
+    const auto aside = settings.getSiblingFile (settings.getFileName() + ".damaged");
+    const auto prepared = [] (const juce::String& h, const juce::File& at) { return writePreparedSettings (h, at); };
+    const SettingsContent contents[] {
+        { "nesting of 10^4 levels", [] (auto&, auto& at) { return writeDeviceSetup (at, nestedXml (10000), true); },
+          SettingsOutcome::setAside, "nested more than" },
+        { "nesting of 10^5 levels", [] (auto&, auto& at) { return writeDeviceSetup (at, nestedXml (100000), true); },
+          SettingsOutcome::setAside, "nested more than" },
+        { "nesting of 10^6 levels", [] (auto&, auto& at) { return writeDeviceSetup (at, nestedXml (1000000), true); },
+          SettingsOutcome::setAside, "nested more than" },
+        { "nesting of 10^5 levels in the device setup's text", [] (auto&, auto& at) { return writeDeviceSetup (at, nestedXml (100000), false); },
+          SettingsOutcome::setAside, "a device setup that cannot be read", true },
+        // The framework's parser copies a value's whole text at each entity.
+        { "a value of 10^6 entities", [] (auto&, auto& at) { return writeDeviceSetup (at, repeated ("&lt;", 1000000), false); },
+          SettingsOutcome::setAside, "too many entities" },
+        { "the length prefix -1.", withState ([] (auto& s) { return "-1." + s.fromFirstOccurrenceOf (".", false, false); }),
+          SettingsOutcome::setAside, "cannot be decoded (the length in front of it, \"-1\"", true },
+        { "the length prefix 4294967295.", withState ([] (auto& s) { return "4294967295." + s.fromFirstOccurrenceOf (".", false, false); }),
+          SettingsOutcome::setAside, "cannot be decoded (the length in front of it, \"4294967295\" bytes", true },
+        { "the state's base64 cut in half", withState ([] (auto& s) { return s.substring (0, s.length() / 2); }),
+          SettingsOutcome::setAside, "cannot be decoded", true },
+        { "random base64 as the state", withState ([] (auto&) { return randomBase64(); }), SettingsOutcome::setAside, "does not take", true },
+        { "a response path that is not UTF-8", withState (withLatin1ResponsePath), SettingsOutcome::setAside, "does not take", true },
+        { "a UTF-8 byte-order mark", [prepared] (auto& h, auto& at)
+          {
+              if (! prepared (h, at))
+                  return false;
+              const auto written = bytesOf (settingsFileIn (at));
+              juce::MemoryBlock bytes ("\xef\xbb\xbf", 3);
+              bytes.append (written.getData(), written.getSize());
+              return writeBytes (settingsFileIn (at), bytes);
+          },
+          SettingsOutcome::read, "" },
+        { "a file as the program writes it with no device chosen", [] (auto& h, auto& at)
+          {
+              return writePreparedSettings (h, at, { "ampGain=" + juce::String (preparedGain) },
+                                            [] (juce::PropertiesFile& properties) { properties.setValue ("audioSetup", juce::String()); });
+          },
+          SettingsOutcome::read, "" },
+        { "a file it may not open", [prepared] (auto& h, auto& at)
+          {
+              return prepared (h, at) && ::chmod (settingsFileIn (at).getFullPathName().toRawUTF8(), 0) == 0;
+          },
+          SettingsOutcome::leftUnopened, "cannot be opened (permission denied)" },
+    };
+
+    for (const auto& content : contents)
+    {
+        const juce::String named (content.name);
+        home.getChildFile (".config").deleteRecursively();
+        if (! content.prepare (host, home))
+        {
+            check (false, named + ": the settings file is written");
+            continue;
+        }
+        // Read as the checker, who may read what the program may not.
+        const auto before = bytesOf (settings);
+        const auto modeBefore = modeOf (settings);
+        const auto command = content.outcome == SettingsOutcome::leftUnopened ? asAUserMay (program) : juce::StringArray { program };
+        if (command.isEmpty())
+        {
+            std::cout << "skipped: " << named << ": no way to take the superuser's right to open any file" << std::endl;
+            continue;
+        }
+
+        ScreenDriver screen;
+        SpawnedProgram run (command, home);
+        juce::Rectangle<int> window;
+        waitUntil (patienceMs, [&] { return ! (window = screen.findWindow (windowName)).isEmpty() || run.hasExited(); });
+        check (! window.isEmpty(), named + ": the program starts and shows its window (" + run.describeStatus() + ")");
+        if (window.isEmpty())
+        {
+            std::cout << "  its error output: " << run.errorOutput().trim() << std::endl;
+            continue;
+        }
+
+        if (content.outcome == SettingsOutcome::setAside)
+            check (run.waitForErrorOutput (aside.getFullPathName(), patienceMs) && run.errorOutput().contains (content.said),
+                   named + ": the error output says what it found and where the file is kept: " + run.errorOutput().trim());
+        else if (content.outcome == SettingsOutcome::leftUnopened)
+            check (run.waitForErrorOutput (content.said, patienceMs), named + ": the error output says the file cannot be opened: "
+                                                                         + run.errorOutput().trim());
+        // As a logout ends it; the end is the one a closed window takes.
+        endWith (run, SIGTERM);
+
+        const auto folderHolds = settings.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false);
+        switch (content.outcome)
+        {
+            case SettingsOutcome::setAside:
+            {
+                check (bytesOf (aside) == before, named + ": the file is kept byte for byte as " + aside.getFileName());
+                const auto gain = gainIn (settings);
+                check (gain && std::abs (*gain - defaultGain) < 0.001f,
+                       named + ": the defaults are saved under the usual name (gain " + describe (gain) + ")");
+                if (content.restKept)
+                {
+                    juce::PropertiesFile saved (settings, {});
+                    check (saved.getValue (keptKey) == keptValue, named + ": the file's other settings are saved with them");
+                }
+                break;
+            }
+            case SettingsOutcome::read:
+            {
+                const auto gain = gainIn (settings);
+                check (gain && std::abs (*gain - preparedGain) < 0.001f, named + ": its settings are read and kept (gain " + describe (gain) + ")");
+                check (folderHolds.size() == 1 && ! run.errorOutput().contains ("settings file"),
+                       named + ": nothing is set aside or said: " + run.errorOutput().trim());
+                break;
+            }
+            case SettingsOutcome::leftUnopened:
+                check (modeOf (settings) == modeBefore && folderHolds.size() == 1,
+                       named + ": the file stays where it is, with its mode, and nothing else is written beside it");
+                ::chmod (settings.getFullPathName().toRawUTF8(), 0644);
+                check (bytesOf (settings) == before, named + ": nothing is written over it");
+                break;
+        }
+    }
+    return 0;
+}
+
+// A save that fails (the folder the settings go in is a plain file) says its
+// real cause; once the user has mended it, the end of the program saves, though
+// nothing changed after the last failed save.
+int checkFailedSaveThenEnd (const juce::String& program, const juce::File& home)
+{
+    struct Ending { const char* name; int signalNumber; };
+    for (const Ending& ending : { Ending { "closing the window", 0 }, Ending { "SIGTERM", SIGTERM } })
+    {
+        const juce::String named (ending.name);
+        const auto config = home.getChildFile (".config");
+        config.deleteRecursively();
+        config.replaceWithText ("not a folder\n");
+
+        ScreenDriver screen;
+        SpawnedProgram run ({ program }, home);
+        startAndShow (run, screen, named + ": the program starts with ~/.config a plain file");
+        const auto cause = config.getFullPathName() + " is a file, not a folder";
+        check (run.waitForErrorOutput ("could not be saved", patienceMs) && run.errorOutput().contains (cause),
+               named + ": the failed save names its cause, \"" + cause + "\": " + run.errorOutput().trim());
+
+        config.deleteFile();
+        if (ending.signalNumber == 0)
+            endByClosing (run, screen);
+        else
+            endWith (run, ending.signalNumber);
+        const auto gain = gainIn (settingsFileIn (home));
+        check (gain && std::abs (*gain - defaultGain) < 0.001f, named + ": the settings are saved at the end (gain " + describe (gain) + ")");
+        check (run.errorOutput().contains ("saved to " + settingsFileIn (home).getFullPathName() + " now"),
+               named + ": the error output says they are saved now: " + run.errorOutput().trim());
+    }
+    return 0;
+}
+
 #if SAFFREL_CHECK_JACK
 //==============================================================================
 // A JACK client of the check's own: it plays a sine into the Standalone's
@@ -800,6 +1069,8 @@ int main (int argc, char** argv)
     else if (kind == "saved-while-running") result = checkSavedWhileRunning (program, home);
     else if (kind == "window-place")        result = checkWindowPlace (program, home);
     else if (kind == "jack")                result = checkJack (program, host, home);
+    else if (kind == "settings-contents")   result = checkSettingsContents (program, host, home);
+    else if (kind == "failed-save")         result = checkFailedSaveThenEnd (program, home);
     else
         std::cerr << "unknown case " << kind << std::endl;
 
