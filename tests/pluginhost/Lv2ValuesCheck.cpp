@@ -64,6 +64,7 @@ private:
 };
 
 constexpr double rateHz = 48000.0;
+constexpr const char* pluginName = "Corvanta Saffrel:";
 constexpr uint32_t blockSamples = 512;
 constexpr size_t atomCapacityBytes = 1 << 16;
 
@@ -476,8 +477,20 @@ int checkRefusals (const std::string& bundle, const std::string& uri)
         const auto said = errorOutputOf ([&] { made = host.instantiateWith (features.data()); });
         std::cout << c.what << ": " << said;
         check (! made, std::string (c.what) + ": no instance");
-        check (said.find (c.named) != std::string::npos, std::string (c.what) + ": the error output names " + c.named + ", it says \"" + said + "\"");
-        check (! said.empty() && said.find ('\n') == said.size() - 1, std::string (c.what) + ": one line on the error output");
+
+        // A debug build of the framework prints its banner there as well: the
+        // plug-in's own lines are those that begin with its name.
+        std::vector<std::string> ownLines;
+        for (size_t start = 0; start < said.size();)
+        {
+            const auto end = std::min (said.find ('\n', start), said.size());
+            if (said.compare (start, std::strlen (pluginName), pluginName) == 0)
+                ownLines.push_back (said.substr (start, end - start));
+            start = end + 1;
+        }
+        check (ownLines.size() == 1, std::string (c.what) + ": one line of the plug-in's on the error output, found " + std::to_string (ownLines.size()));
+        check (! ownLines.empty() && ownLines[0].find (c.named) != std::string::npos,
+               std::string (c.what) + ": the plug-in's line names " + c.named + ", the error output says \"" + said + "\"");
     }
     return report();
 }
