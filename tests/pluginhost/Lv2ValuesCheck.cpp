@@ -126,9 +126,9 @@ struct Host
         return plugin != nullptr;
     }
 
-    // How the host gives its block lengths: as an atom:Int of 4 bytes (what
-    // the specification shows), an atom:Int of 8 bytes (a size_t, as Audacity
-    // passes them) or an atom:Long.
+    // How the host gives its block lengths: as an atom:Int of 4 bytes (as
+    // most hosts do), an atom:Int of 8 bytes (a size_t, as Audacity passes
+    // them) or an atom:Long.
     enum class LengthForm { int32, int64AsInt, int64AsLong };
 
     struct Lengths
