@@ -28,7 +28,7 @@ const juce::String SaffrelStandaloneApp::getApplicationVersion()
 void SaffrelStandaloneApp::initialise (const juce::String&)
 {
     // Before anything is read, so that a signal during the start is not lost.
-    quitSignals = std::make_unique<QuitSignals> ([this] (int) { systemRequestedQuit(); });
+    quitSignals = std::make_unique<QuitSignals> (JucePlugin_Name, [this] (int) { systemRequestedQuit(); });
 
     settings = std::make_unique<StandaloneSettings> (StandaloneSettings::defaultFile (getApplicationName()), sayOnErrorOutput);
     settings->load();
@@ -88,8 +88,14 @@ void SaffrelStandaloneApp::timerCallback()
 
 void SaffrelStandaloneApp::shutdown()
 {
+    if (quitSignals != nullptr)
+        quitSignals->endingStarted();
     stopTimer();
     recordState();
+    // Written before the sound device is closed, so that a device that never
+    // closes cannot lose them.
+    if (settings != nullptr)
+        settings->saveIfChanged();
     // The window's and the device holder's destructors record their part too.
     window = nullptr;
     if (settings != nullptr)

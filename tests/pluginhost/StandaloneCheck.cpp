@@ -9,7 +9,7 @@
 //
 // usage: saffrel-standalone-check CASE PROGRAM HOST WORKDIR
 //   CASE: fifo cut random write-protected read-only-folder sigterm sigint sighup
-//         saved-while-running window-place jack
+//         saved-while-running window-place jack blocking-device
 //   HOST: the headless host, which writes the plug-in states the cases start from.
 // Exits 77 where a case cannot be set up here (no twm; no JACK; no way to make
 // a folder read-only for the superuser).
@@ -26,6 +26,8 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -449,6 +451,93 @@ int checkWindowPlace (const juce::String& program, const juce::File& home)
     return 0;
 }
 
+//==============================================================================
+// Sound devices of the check's own: no case plays through, or waits for, the
+// machine's default device.
+
+// ALSA's default device for every program started with `home`: a null device,
+// which takes what is written at once (ALSA reads ~/.asoundrc after the
+// machine's own configuration, and "!" replaces what that says).
+void useOwnAlsaDevice (const juce::File& home, const juce::String& definition = "type null")
+{
+    home.getChildFile (".asoundrc").replaceWithText ("pcm.!default { " + definition + " }\n");
+}
+
+// The kernel function a thread of `pid` named `threadName` sleeps in, or empty.
+juce::String whereThreadWaits (pid_t pid, const juce::String& threadName)
+{
+    const auto readLine = [] (const juce::File& file)
+    {
+        std::ifstream in (file.getFullPathName().toStdString());
+        std::string line;
+        std::getline (in, line);
+        return juce::String (line);
+    };
+    for (const auto& task : juce::File ("/proc/" + juce::String ((int) pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        if (readLine (task.getChildFile ("comm")) == threadName)
+            return readLine (task.getChildFile ("wchan"));
+    return {};
+}
+
+// ALSA's default device writes into a FIFO, as a sound server that hangs
+// holds up its clients: one that nobody opens blocks the device's opening,
+// one that is open but never read blocks its writes once full. Closing the
+// window and SIGTERM still end the program within seconds, with the last
+// change saved.
+int checkBlockingDevice (const juce::String& program, const juce::File& home)
+{
+    constexpr juce::uint32 endWithinMs = 10000;
+    const auto fifo = home.getSiblingFile ("sound.fifo");
+    useOwnAlsaDevice (home, "type file; slave.pcm \"null\"; file \"" + fifo.getFullPathName() + "\"; format \"raw\"");
+
+    struct Case { const char* name; bool readerOpen; bool bySignal; const char* blockedIn; };
+    const Case cases[] {
+        { "a FIFO nobody opens, the window closed", false, false, "wait_for_partner" },
+        { "a FIFO nobody opens, SIGTERM", false, true, "wait_for_partner" },
+        { "a FIFO open but never read, the window closed", true, false, "pipe_write" },
+        { "a FIFO open but never read, SIGTERM", true, true, "pipe_write" },
+    };
+    for (const auto& c : cases)
+    {
+        const juce::String named (c.name);
+        settingsFileIn (home).deleteFile();
+        fifo.deleteFile();
+        if (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644) != 0)
+            return skipExitCode;
+        // Opened without blocking, and never read; held open to the end, as a
+        // reader that goes away would end the writes with SIGPIPE.
+        const int reader = c.readerOpen ? ::open (fifo.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK) : -1;
+
+        ScreenDriver screen;
+        SpawnedProgram run ({ program }, home);
+        const auto window = startAndShow (run, screen, named + ": the program starts");
+        juce::String waitsIn;
+        const bool blocked = waitUntil (patienceMs, [&]
+        {
+            waitsIn = whereThreadWaits (run.processId(), "JUCE ALSA");
+            return waitsIn.contains (c.blockedIn);
+        });
+        check (blocked, named + ": the device's thread is held up in the FIFO (" + waitsIn + ")");
+        check (turnTheGainUp (screen, window), named + ": dragging the gain knob up turns it");
+
+        const auto askedAt = juce::Time::getMillisecondCounter();
+        if (c.bySignal)
+            run.signal (SIGTERM);
+        else
+            check (screen.askToClose (windowName), named + ": the window is asked to close");
+        const auto status = run.waitForExit (patienceMs);
+        const auto tookMs = juce::Time::getMillisecondCounter() - askedAt;
+        check (endedNormally (status) && tookMs < endWithinMs,
+               named + ": the program ends within " + juce::String (endWithinMs / 1000) + " s: " + run.describeStatus() + " after "
+                   + juce::String (tookMs / 1000.0, 1) + " s");
+        const auto gain = gainIn (settingsFileIn (home));
+        check (gain && *gain > defaultGain + 0.1f, named + ": the settings file holds the raised gain (" + describe (gain) + ")");
+        if (reader >= 0)
+            ::close (reader);
+    }
+    return 0;
+}
+
 #if SAFFREL_CHECK_JACK
 //==============================================================================
 // A JACK client of the check's own: it plays a sine into the Standalone's
@@ -800,6 +889,7 @@ int main (int argc, char** argv)
     else if (kind == "saved-while-running") result = checkSavedWhileRunning (program, home);
     else if (kind == "window-place")        result = checkWindowPlace (program, home);
     else if (kind == "jack")                result = checkJack (program, host, home);
+    else if (kind == "blocking-device")     result = checkBlockingDevice (program, home);
     else
         std::cerr << "unknown case " << kind << std::endl;
 
