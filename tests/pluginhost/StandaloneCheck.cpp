@@ -3,16 +3,20 @@
 // path (a FIFO, a cut or garbled file, a write-protected file or folder), ended
 // by the signals of a logout, a closed terminal or Ctrl+C, killed outright, and
 // started three times under a window manager that frames its windows (twm),
-// and played through a JACK server of the check's own.
+// played through a JACK server and a PipeWire of the check's own, and through
+// ALSA devices that block. Every case plays through sound devices of its own
+// (ALSA's default device is a null device in the check's home folder), never
+// the machine's.
 // Each case checks what the user is left with: the window, the messages on the
 // error output, the exit status and the settings file's bytes and mode.
 //
 // usage: saffrel-standalone-check CASE PROGRAM HOST WORKDIR
 //   CASE: fifo cut random write-protected read-only-folder sigterm sigint sighup
-//         saved-while-running window-place jack blocking-device
+//         saved-while-running window-place jack blocking-device jack-rate-change
 //   HOST: the headless host, which writes the plug-in states the cases start from.
-// Exits 77 where a case cannot be set up here (no twm; no JACK; no way to make
-// a folder read-only for the superuser).
+// Exits 77 where a case cannot be set up here (no twm; no JACK; no PipeWire
+// with its libjack first on LD_LIBRARY_PATH; no way to make a folder
+// read-only for the superuser).
 
 #include "tests/pluginhost/ScreenDriver.h"
 #include "tests/pluginhost/SpawnedProgram.h"
@@ -560,8 +564,14 @@ public:
         source = jack_port_register (client, "source", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         sink = jack_port_register (client, "sink", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         sampleRate = (double) jack_get_sample_rate (client);
-        recording.resize ((size_t) (sampleRate * recordSeconds));
+        // Room for the highest rate a graph may change to.
+        recording.resize ((size_t) (std::max (sampleRate.load(), 96000.0) * recordSeconds));
         jack_set_process_callback (client, [] (jack_nframes_t frames, void* self) { return static_cast<JackProbe*> (self)->process (frames); }, this);
+        jack_set_sample_rate_callback (client, [] (jack_nframes_t rate, void* self)
+        {
+            static_cast<JackProbe*> (self)->sampleRate = (double) rate;
+            return 0;
+        }, this);
         if (source == nullptr || sink == nullptr || jack_activate (client) != 0)
         {
             jack_client_close (client);
@@ -603,6 +613,13 @@ public:
     juce::String sinkName() const { return jack_port_name (sink); }
     std::size_t recorded() const noexcept { return written.load(); }
     double rate() const noexcept { return sampleRate; }
+    // The first sample recorded at another rate than the recording began
+    // with, once the graph's rate has changed.
+    std::optional<std::size_t> rateChangedAt() const
+    {
+        const auto at = changedAt.load();
+        return at == noChange ? std::nullopt : std::optional<std::size_t> (at);
+    }
 
     // Where the recording first rises above the noise, or nothing.
     std::optional<std::size_t> onset() const
@@ -637,8 +654,13 @@ private:
     {
         auto* out = static_cast<float*> (jack_port_get_buffer (source, frames));
         const auto* in = static_cast<const float*> (jack_port_get_buffer (sink, frames));
-        const double step = 2.0 * juce::MathConstants<double>::pi * frequencyHz / sampleRate;
+        const double rateNow = sampleRate;
+        const double step = 2.0 * juce::MathConstants<double>::pi * frequencyHz / rateNow;
         auto at = written.load (std::memory_order_relaxed);
+        if (soundArrived && rateNow != rateRecorded && changedAt.load() == noChange)
+            changedAt = at;
+        if (! soundArrived)
+            rateRecorded = rateNow;
         const bool recordingNow = armed.load();
         for (jack_nframes_t i = 0; i < frames; ++i)
         {
@@ -658,7 +680,10 @@ private:
     jack_client_t* client = nullptr;
     jack_port_t* source = nullptr;
     jack_port_t* sink = nullptr;
-    double sampleRate = 48000.0, phase = 0.0;
+    static constexpr std::size_t noChange = ~std::size_t {};
+    std::atomic<double> sampleRate { 48000.0 };
+    double phase = 0.0, rateRecorded = 0.0;   // the server's process thread only
+    std::atomic<std::size_t> changedAt { noChange };
     std::vector<float> recording;
     std::atomic<std::size_t> written { 0 };
     std::atomic<bool> armed { false };
@@ -849,8 +874,120 @@ int checkJack (const juce::String& program, const juce::String& host, const juce
     server.waitForExit (patienceMs);
     return 0;
 }
+
+// A PipeWire of the check's own (its own runtime folder, its dummy driver),
+// the Standalone playing through its JACK layer, and the graph's rate forced
+// to another while it plays: what comes back from the program is what the
+// headless host renders from the same sine at the new rate. Run with
+// PipeWire's libjack found first (the CTest entry sets LD_LIBRARY_PATH), so
+// that the check's probe and the program both talk to it.
+int checkJackRateChange (const juce::String& program, const juce::String& host, const juce::File& home)
+{
+    const juce::File pipewire ("/usr/bin/pipewire"), metadata ("/usr/bin/pw-metadata");
+    if (! pipewire.existsAsFile() || ! metadata.existsAsFile()
+        || ! juce::SystemStats::getEnvironmentVariable ("LD_LIBRARY_PATH", {}).contains ("pipewire"))
+        return skipExitCode;
+
+    constexpr double startRate = 48000.0;
+    constexpr double measureFromSeconds = 2.5;
+    const auto runtime = home.getSiblingFile ("pipewire-runtime");
+    runtime.createDirectory();
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+    ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+    juce::StringPairArray environment;
+    environment.set ("XDG_RUNTIME_DIR", runtime.getFullPathName());
+    SpawnedProgram server ({ pipewire.getFullPathName() }, home, environment);
+    check (server.started(), "PipeWire starts");
+
+    const auto forceRate = [&] (double rate)
+    {
+        juce::ChildProcess command;
+        return command.start (juce::StringArray { metadata.getFullPathName(), "-n", "settings", "0", "clock.force-rate", juce::String ((int) rate) })
+            && command.waitForProcessToFinish (patienceMs) && command.getExitCode() == 0;
+    };
+
+    for (const double newRate : { 96000.0, 44100.0 })
+    {
+        const auto named = "from " + juce::String ((int) startRate) + " Hz to " + juce::String ((int) newRate) + " Hz";
+        check (forceRate (startRate), named + ": the graph runs at " + juce::String ((int) startRate) + " Hz");
+        std::unique_ptr<JackProbe> probe;
+        waitUntil (patienceMs, [&] { probe = std::make_unique<JackProbe>(); return probe->isOpen() || server.hasExited(); });
+        check (probe->isOpen(), named + ": the check's own JACK client joins PipeWire");
+        if (! probe->isOpen())
+            return 1;
+        waitUntil (patienceMs, [&] { return probe->rate() == startRate; });
+
+        check (writePreparedSettings (host, home, {}, [&] (juce::PropertiesFile& properties)
+        {
+            juce::XmlElement setup ("DEVICESETUP");
+            setup.setAttribute ("deviceType", "JACK");
+            setup.setAttribute ("audioOutputDeviceName", "saffrel-probe");
+            setup.setAttribute ("audioInputDeviceName", "saffrel-probe");
+            properties.setValue ("audioSetup", &setup);
+            properties.setValue ("shouldMuteInput", false);
+        }), named + ": the settings file naming JACK is written");
+
+        // What the headless host makes of the same sine at the new rate.
+        const auto in = home.getSiblingFile ("sine.wav"), out = home.getSiblingFile ("rendered.wav");
+        juce::ChildProcess render;
+        const bool rendered = writeSineWav (in, newRate, measureFromSeconds + 2.0)
+            && render.start (juce::StringArray { host, "render", in.getFullPathName(), out.getFullPathName(), "--layout", "2x2",
+                                                 "--state-in", home.getSiblingFile (home.getFileName() + "-state.bin").getFullPathName() })
+            && render.waitForProcessToFinish (patienceMs) && render.getExitCode() == 0;
+        const auto expected = rendered ? leftRmsOfFloatWav (out, measureFromSeconds) : std::nullopt;
+        check (expected.has_value(), named + ": the headless host renders the sine at the new rate: " + render.readAllProcessOutput().trim());
+
+        SpawnedProgram run ({ program }, home, environment);
+        check (run.started(), named + ": the program starts");
+        juce::String input, output;
+        const bool appeared = waitUntil (patienceMs, [&]
+        {
+            input = probe->portOf ("Corvanta Saffrel", true);
+            output = probe->portOf ("Corvanta Saffrel", false);
+            return input.isNotEmpty() && output.isNotEmpty();
+        });
+        check (appeared, named + ": the program's JACK ports appear: " + input + ", " + output);
+        if (! appeared)
+            return 1;
+        probe->connect (probe->sourceName(), input);
+        probe->connect (output, probe->sinkName());
+        probe->arm();
+        check (waitUntil (patienceMs, [&] { return probe->onset().has_value(); }), named + ": the sine comes back from the program");
+
+        check (forceRate (newRate), named + ": the graph's rate is forced to " + juce::String ((int) newRate) + " Hz");
+        const auto skip = (std::size_t) (newRate * measureFromSeconds);
+        const auto span = (std::size_t) newRate;
+        const bool heard = waitUntil (patienceMs, [&]
+        {
+            const auto changed = probe->rateChangedAt();
+            return changed && probe->recorded() >= *changed + skip + span;
+        });
+        const auto changed = probe->rateChangedAt();
+        check (heard, named + ": a second comes back " + juce::String (measureFromSeconds) + " s after the change ("
+                          + juce::String ((juce::int64) probe->recorded()) + " samples recorded, the rate changed at "
+                          + (changed ? juce::String ((juce::int64) *changed) : juce::String ("none")) + ")");
+        if (heard && expected)
+        {
+            const float level = probe->rms (*changed + skip, span);
+            const float differenceDb = juce::Decibels::gainToDecibels (level / *expected);
+            check (std::abs (differenceDb) < 1.0f, named + ": it comes back at " + juce::String (level, 5) + " RMS against "
+                                                       + juce::String (*expected, 5) + " from the headless host at the new rate ("
+                                                       + juce::String (differenceDb, 3) + " dB)");
+        }
+        check (probe->allFinite(), named + ": every sample that came back is finite");
+        endWith (run, SIGTERM);
+    }
+    server.signal (SIGTERM);
+    server.waitForExit (patienceMs);
+    return 0;
+}
 #else
 int checkJack (const juce::String&, const juce::String&, const juce::File&)
+{
+    return skipExitCode;
+}
+
+int checkJackRateChange (const juce::String&, const juce::String&, const juce::File&)
 {
     return skipExitCode;
 }
@@ -875,6 +1012,7 @@ int main (int argc, char** argv)
         home.deleteRecursively();
     }
     home.createDirectory();
+    useOwnAlsaDevice (home);
 
     juce::ScopedJuceInitialiser_GUI framework;
     int result = 2;
@@ -890,6 +1028,7 @@ int main (int argc, char** argv)
     else if (kind == "window-place")        result = checkWindowPlace (program, home);
     else if (kind == "jack")                result = checkJack (program, host, home);
     else if (kind == "blocking-device")     result = checkBlockingDevice (program, home);
+    else if (kind == "jack-rate-change")    result = checkJackRateChange (program, host, home);
     else
         std::cerr << "unknown case " << kind << std::endl;
 
