@@ -13,6 +13,7 @@
 // usage: saffrel-standalone-check CASE PROGRAM HOST WORKDIR
 //   CASE: fifo cut random write-protected read-only-folder sigterm sigint sighup
 //         saved-while-running window-place jack blocking-device jack-rate-change
+//         settings-dialog
 //   HOST: the headless host, which writes the plug-in states the cases start from.
 // Exits 77 where a case cannot be set up here (no twm; no JACK; no PipeWire
 // with its libjack first on LD_LIBRARY_PATH; no way to make a folder
@@ -398,17 +399,44 @@ int checkSavedWhileRunning (const juce::String& program, const juce::File& home)
 
 // Three runs under twm: each opens the window where the last one left it,
 // and the first press on the unfocused window turns the knob under it.
-int checkWindowPlace (const juce::String& program, const juce::File& home)
+// twm, running on the display with a configuration in `home`; nothing where
+// there is no twm.
+std::unique_ptr<SpawnedProgram> startTwm (const juce::File& home)
 {
     const juce::File twm ("/usr/bin/twm");
     if (! twm.existsAsFile())
-        return skipExitCode;
+        return {};
     // The fonts of twm's own defaults are not on every display; "fixed" is.
     home.getChildFile (".twmrc").replaceWithText ("TitleFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\n"
                                                   "ResizeFont \"fixed\"\nIconManagerFont \"fixed\"\n");
-    SpawnedProgram windowManager ({ twm.getFullPathName() }, home);
+    auto windowManager = std::make_unique<SpawnedProgram> (juce::StringArray { twm.getFullPathName() }, home);
     std::this_thread::sleep_for (std::chrono::milliseconds (1000));
-    check (! windowManager.hasExited(), "twm runs: " + windowManager.describeStatus());
+    check (! windowManager->hasExited(), "twm runs: " + windowManager->describeStatus());
+    return windowManager;
+}
+
+// Where a window settles once the window manager has framed it.
+juce::Rectangle<int> settledPlace (const ScreenDriver& screen, const juce::String& name)
+{
+    juce::Rectangle<int> placed;
+    waitUntil (patienceMs, [&]
+    {
+        const auto now = screen.findWindow (name);
+        const bool settled = now == placed && ! now.isEmpty();
+        placed = now;
+        if (! settled)
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        return settled;
+    });
+    return placed;
+}
+
+int checkWindowPlace (const juce::String& program, const juce::File& home)
+{
+    const auto twm = startTwm (home);
+    if (twm == nullptr)
+        return skipExitCode;
+    auto& windowManager = *twm;
 
     ScreenDriver screen;
     juce::Rectangle<int> firstPlace;
@@ -417,17 +445,7 @@ int checkWindowPlace (const juce::String& program, const juce::File& home)
         const auto named = "run " + juce::String (runNumber);
         SpawnedProgram run ({ program }, home);
         startAndShow (run, screen, named + " starts under twm");
-        // Where the window settles once twm has framed it.
-        juce::Rectangle<int> placed;
-        waitUntil (5000, [&]
-        {
-            const auto now = screen.findWindow (windowName);
-            const bool settled = now == placed && ! now.isEmpty();
-            placed = now;
-            if (! settled)
-                std::this_thread::sleep_for (std::chrono::milliseconds (500));
-            return settled;
-        });
+        const auto placed = settledPlace (screen, windowName);
         if (runNumber == 1)
             firstPlace = placed;
         else
@@ -539,6 +557,79 @@ int checkBlockingDevice (const juce::String& program, const juce::File& home)
         if (reader >= 0)
             ::close (reader);
     }
+    return 0;
+}
+
+//==============================================================================
+// The Options menu's dialogs under twm: the Audio/MIDI settings stay where they
+// opened however often one of their boxes changes, and the main window is
+// drawn again where a closed dialog was.
+
+void savePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+// The Options menu's items, as the menu lies below its button.
+enum class Option { audioSettings = 20, saveState = 52, loadState = 74 };
+
+// Opens the Options menu on the program's own title bar and picks an item.
+void pickFromOptions (ScreenDriver& screen, juce::Rectangle<int> window, Option item)
+{
+    screen.click (window.getPosition() + juce::Point<int> (38, 12));
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+    screen.click (window.getPosition() + juce::Point<int> (80, (int) item));
+}
+
+int checkSettingsDialog (const juce::String& program, const juce::File& home)
+{
+    const auto twm = startTwm (home);
+    if (twm == nullptr)
+        return skipExitCode;
+    const juce::String dialogName = "Audio/MIDI Settings";
+    const auto shots = home.getSiblingFile ("screens");
+    shots.createDirectory();
+
+    ScreenDriver screen;
+    SpawnedProgram run ({ program }, home);
+    startAndShow (run, screen, "the program starts under twm");
+    const auto window = settledPlace (screen, windowName);
+    savePng (screen.grab (screen.screenBounds()), shots.getChildFile ("0-main.png"));
+    pickFromOptions (screen, window, Option::audioSettings);
+    const auto opened = settledPlace (screen, dialogName);
+    check (! opened.isEmpty(), "the Audio/MIDI settings open at " + opened.toString());
+    savePng (screen.grab (screen.screenBounds()), shots.getChildFile ("1-dialog.png"));
+
+    // Each change of a box opens the device again and lays the dialog out anew.
+    struct Change { const char* what; juce::Point<int> click, pick; };
+    const Change changes[] {
+        { "the device type", { 326, 63 }, { 326, 111 } },
+        { "the device type back", { 326, 63 }, { 326, 87 } },
+        { "output channels 3 + 4 on", { 191, 187 }, {} },
+        { "the buffer size", { 319, 399 }, { 319, 423 } },
+        { "output channels 3 + 4 off", { 191, 187 }, {} },
+        { "the sample rate", { 319, 369 }, { 319, 393 } },
+        { "input channels 3 + 4 on", { 191, 283 }, {} },
+    };
+    auto place = opened;
+    int changeNumber = 0;
+    for (const auto& change : changes)
+    {
+        screen.click (place.getPosition() + change.click);
+        if (change.pick != juce::Point<int>())
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+            screen.click (place.getPosition() + change.pick);
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+        place = settledPlace (screen, dialogName);
+        savePng (screen.grab (screen.screenBounds()), shots.getChildFile ("2-change-" + juce::String (++changeNumber) + ".png"));
+        check (place.getPosition() == opened.getPosition(), juce::String ("after ") + change.what + " the dialog is at "
+                                                                + place.getPosition().toString() + ", where it opened: " + opened.getPosition().toString());
+    }
+    endByClosing (run, screen);
     return 0;
 }
 
@@ -1029,6 +1120,7 @@ int main (int argc, char** argv)
     else if (kind == "jack")                result = checkJack (program, host, home);
     else if (kind == "blocking-device")     result = checkBlockingDevice (program, home);
     else if (kind == "jack-rate-change")    result = checkJackRateChange (program, host, home);
+    else if (kind == "settings-dialog")     result = checkSettingsDialog (program, home);
     else
         std::cerr << "unknown case " << kind << std::endl;
 
