@@ -583,6 +583,43 @@ void pickFromOptions (ScreenDriver& screen, juce::Rectangle<int> window, Option 
     screen.click (window.getPosition() + juce::Point<int> (80, (int) item));
 }
 
+// The share of the pixels of `a` that differ clearly from those of `b`.
+double shareDiffering (const juce::Image& a, const juce::Image& b)
+{
+    constexpr int tolerance = 24;
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
+                || std::abs (p.getBlue() - q.getBlue()) > tolerance)
+                ++count;
+        }
+    return (double) count / std::max (1, a.getWidth() * a.getHeight());
+}
+
+// Waits until what the screen shows in `area` is what `before` showed there
+// (a closed dialog's picture left behind differs almost everywhere; a meter
+// or a highlight that changed meanwhile, in a few pixels), and says so.
+void checkRedrawn (const ScreenDriver& screen, const juce::Image& before, juce::Rectangle<int> area, const juce::String& what,
+                   const juce::File& shot)
+{
+    constexpr double mostDiffering = 0.01;
+    juce::Image now;
+    double share = 1.0;
+    const bool same = waitUntil (10000, [&]
+    {
+        now = screen.grab (area);
+        share = shareDiffering (now, before.getClippedImage (area));
+        return share < mostDiffering;
+    });
+    if (! same)
+        savePng (now, shot);
+    check (same, what + ": the main window is drawn again in " + area.toString() + " (" + juce::String (share * 100.0, 2)
+                     + " % of it differs from before the dialog)" + (same ? juce::String() : ", see " + shot.getFileName()));
+}
+
 int checkSettingsDialog (const juce::String& program, const juce::File& home)
 {
     const auto twm = startTwm (home);
@@ -596,7 +633,8 @@ int checkSettingsDialog (const juce::String& program, const juce::File& home)
     SpawnedProgram run ({ program }, home);
     startAndShow (run, screen, "the program starts under twm");
     const auto window = settledPlace (screen, windowName);
-    savePng (screen.grab (screen.screenBounds()), shots.getChildFile ("0-main.png"));
+    const auto mainPicture = screen.grab (screen.screenBounds());
+    savePng (mainPicture, shots.getChildFile ("0-main.png"));
     pickFromOptions (screen, window, Option::audioSettings);
     const auto opened = settledPlace (screen, dialogName);
     check (! opened.isEmpty(), "the Audio/MIDI settings open at " + opened.toString());
@@ -624,10 +662,45 @@ int checkSettingsDialog (const juce::String& program, const juce::File& home)
             screen.click (place.getPosition() + change.pick);
         }
         std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+        const auto before = place;
         place = settledPlace (screen, dialogName);
         savePng (screen.grab (screen.screenBounds()), shots.getChildFile ("2-change-" + juce::String (++changeNumber) + ".png"));
+        // What the dialog no longer covers, its frame's edge aside.
+        const auto uncovered = before.withTop (place.getBottom() + 8).reduced (8, 0).withTrimmedBottom (8).getIntersection (window);
+        if (! uncovered.isEmpty())
+            checkRedrawn (screen, mainPicture, uncovered, juce::String ("after ") + change.what,
+                          shots.getChildFile ("2-change-" + juce::String (changeNumber) + "-not-redrawn.png"));
         check (place.getPosition() == opened.getPosition(), juce::String ("after ") + change.what + " the dialog is at "
                                                                 + place.getPosition().toString() + ", where it opened: " + opened.getPosition().toString());
+    }
+
+    // Each of the Options menu's dialogs, closed: the main window shows again
+    // where it was.
+    struct Dialog { Option item; const char* name; };
+    const Dialog dialogs[] {
+        { Option::audioSettings, "Audio/MIDI Settings" },
+        { Option::loadState, "Load a saved state" },
+        { Option::saveState, "Save current state" },
+        { Option::loadState, "Load a saved state" },
+    };
+    bool first = true;
+    for (const auto& dialog : dialogs)
+    {
+        if (! first)
+            pickFromOptions (screen, window, dialog.item);
+        first = false;
+        const auto shown = settledPlace (screen, dialog.name);
+        check (! shown.isEmpty(), juce::String (dialog.name) + " opens at " + shown.toString());
+        savePng (screen.grab (screen.screenBounds()), shots.getChildFile ("3-" + juce::String (dialog.name).replaceCharacter ('/', '-') + ".png"));
+        // The file dialogs close by their Cancel button, the settings by the frame's close request.
+        if (dialog.item == Option::audioSettings)
+            check (screen.askToClose (dialog.name), juce::String (dialog.name) + " is asked to close");
+        else
+            screen.click (shown.getBottomRight() - juce::Point<int> (148, 24));
+        check (waitUntil (patienceMs, [&] { return screen.findWindow (dialog.name).isEmpty(); }), juce::String (dialog.name) + " closes");
+        // The editor's part: the title bar shows whether the window has the focus.
+        checkRedrawn (screen, mainPicture, shown.expanded (2).getIntersection (editorIn (window)), juce::String ("after ") + dialog.name + " closed",
+                      shots.getChildFile ("3-" + juce::String (dialog.name).replaceCharacter ('/', '-') + "-not-redrawn.png"));
     }
     endByClosing (run, screen);
     return 0;
