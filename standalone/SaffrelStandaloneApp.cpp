@@ -45,12 +45,36 @@ void SaffrelStandaloneApp::initialise (const juce::String&)
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         settings.get(), false, juce::String(), nullptr, channelConfigurations);
     window->setVisible (true);
+    sayWhenNoDevicePlays();
 
     recordState();
     seenChanges = settings->changeCount();
     firstUnsavedMs = lastChangeMs = juce::Time::getMillisecondCounter();
     waitingToSave = settings->hasUnsavedChanges();
     startTimer (pollIntervalMs);
+}
+
+void SaffrelStandaloneApp::sayWhenNoDevicePlays()
+{
+    auto& devices = window->pluginHolder->deviceManager;
+    if (devices.getCurrentAudioDevice() != nullptr)
+        return;
+
+    // A device that failed leaves no name in the setup: it was the type's default.
+    auto tried = devices.getAudioDeviceSetup().outputDeviceName;
+    auto* triedType = devices.getCurrentDeviceTypeObject();
+    if (tried.isEmpty() && triedType != nullptr)
+        tried = triedType->getDeviceNames()[triedType->getDefaultDeviceIndex (false)];
+
+    juce::StringArray others;
+    for (auto* type : devices.getAvailableDeviceTypes())
+        for (const auto& name : type->getDeviceNames())
+            if (type != triedType || name != tried)
+                others.add (type->getTypeName() + " \"" + name + "\"");
+
+    sayOnErrorOutput ("the sound device \"" + tried + "\" (" + devices.getCurrentAudioDeviceType()
+                      + ") does not play: it could not be opened or did not answer. Options > Audio/MIDI Settings... offers "
+                      + (others.isEmpty() ? juce::String ("no other") : "the others: " + others.joinIntoString (", ")));
 }
 
 void SaffrelStandaloneApp::recordState()

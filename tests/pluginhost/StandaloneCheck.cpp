@@ -540,6 +540,9 @@ int checkBlockingDevice (const juce::String& program, const juce::File& home)
             return waitsIn.contains (c.blockedIn);
         });
         check (blocked, named + ": the device's thread is held up in the FIFO (" + waitsIn + ")");
+        if (! c.readerOpen)
+            check (run.waitForErrorOutput ("does not play", patienceMs), named + ": the error output says the device does not play: "
+                                                                             + run.errorOutput().fromFirstOccurrenceOf ("Saffrel:", false, false).trim());
         check (turnTheGainUp (screen, window), named + ": dragging the gain knob up turns it");
 
         const auto askedAt = juce::Time::getMillisecondCounter();
