@@ -29,6 +29,7 @@
 #endif
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
@@ -768,9 +769,11 @@ public:
         return found;
     }
 
+    // True also where the ports are connected already.
     bool connect (const juce::String& from, const juce::String& to) const
     {
-        return jack_connect (client, from.toRawUTF8(), to.toRawUTF8()) == 0;
+        const int result = jack_connect (client, from.toRawUTF8(), to.toRawUTF8());
+        return result == 0 || result == EEXIST;
     }
 
     bool freewheel (bool on) const { return jack_set_freewheel (client, on ? 1 : 0) == 0; }
@@ -920,6 +923,43 @@ std::optional<float> leftRmsOfFloatWav (const juce::File& file, double fromSecon
     return {};
 }
 
+// What the headless host makes of the probe's sine at `sampleRate` with the
+// state the prepared settings hold: the left RMS over the second from
+// `fromSeconds`.
+std::optional<float> hostLevelOfSine (const juce::String& host, const juce::File& home, double sampleRate, double fromSeconds,
+                                      const juce::String& named)
+{
+    const auto in = home.getSiblingFile ("sine.wav"), out = home.getSiblingFile ("rendered.wav");
+    juce::ChildProcess render;
+    const bool rendered = writeSineWav (in, sampleRate, fromSeconds + 2.0)
+        && render.start (juce::StringArray { host, "render", in.getFullPathName(), out.getFullPathName(), "--layout", "2x2",
+                                             "--state-in", home.getSiblingFile (home.getFileName() + "-state.bin").getFullPathName() })
+        && render.waitForProcessToFinish (patienceMs) && render.getExitCode() == 0;
+    const auto level = rendered ? leftRmsOfFloatWav (out, fromSeconds) : std::nullopt;
+    check (level.has_value(), named + ": the headless host renders the sine: " + render.readAllProcessOutput().trim());
+    return level;
+}
+
+// Waits for the program's JACK ports, wires the probe's source to its input
+// and its output to the probe's sink, and arms the probe. A busy server can
+// still list the ports of the program that ran before, which then cannot be
+// connected: the wiring is tried until it holds.
+bool wireToProbe (JackProbe& probe, const juce::String& named)
+{
+    juce::String input, output;
+    const bool wired = waitUntil (patienceMs, [&]
+    {
+        input = probe.portOf ("Corvanta Saffrel", true);
+        output = probe.portOf ("Corvanta Saffrel", false);
+        return input.isNotEmpty() && output.isNotEmpty()
+            && probe.connect (probe.sourceName(), input) && probe.connect (output, probe.sinkName());
+    });
+    check (wired, named + ": the program's JACK ports appear, the probe's source feeds " + input + " and its sink hears " + output);
+    if (wired)
+        probe.arm();
+    return wired;
+}
+
 // A JACK server of the check's own on the dummy back end, the Standalone told
 // by its settings file (as an earlier version wrote it) to play through JACK,
 // and the probe's sine routed through it. With the power switch off the
@@ -974,38 +1014,13 @@ int checkJack (const juce::String& program, const juce::String& host, const juce
         check (prepared, named + ": the settings file naming JACK is written");
 
         // What the headless host makes of the same sine with the same state.
-        std::optional<float> expected;
-        if (c.wholeChain)
-        {
-            const auto in = home.getSiblingFile ("sine.wav"), out = home.getSiblingFile ("rendered.wav");
-            juce::ChildProcess render;
-            const bool rendered = writeSineWav (in, sampleRate, measureFromSeconds + 2.0)
-                && render.start (juce::StringArray { host, "render", in.getFullPathName(), out.getFullPathName(), "--layout", "2x2",
-                                                     "--state-in", home.getSiblingFile (home.getFileName() + "-state.bin").getFullPathName() })
-                && render.waitForProcessToFinish (patienceMs) && render.getExitCode() == 0;
-            expected = rendered ? leftRmsOfFloatWav (out, measureFromSeconds) : std::nullopt;
-            check (expected.has_value(), named + ": the headless host renders the sine: " + render.readAllProcessOutput().trim());
-        }
-        else
-        {
-            expected = JackProbe::amplitude / std::sqrt (2.0f);
-        }
+        const auto expected = c.wholeChain ? hostLevelOfSine (host, home, sampleRate, measureFromSeconds, named)
+                                           : std::optional<float> (JackProbe::amplitude / std::sqrt (2.0f));
 
         SpawnedProgram run ({ program }, home, environment);
         check (run.started(), named + ": the program starts");
-        juce::String input, output;
-        const bool appeared = waitUntil (patienceMs, [&]
-        {
-            input = probe->portOf ("Corvanta Saffrel", true);
-            output = probe->portOf ("Corvanta Saffrel", false);
-            return input.isNotEmpty() && output.isNotEmpty();
-        });
-        check (appeared, named + ": the program's JACK ports appear: " + input + ", " + output);
-        if (! appeared)
+        if (! wireToProbe (*probe, named))
             return 1;
-        check (probe->connect (probe->sourceName(), input) && probe->connect (output, probe->sinkName()),
-               named + ": the probe's source feeds " + input + " and its sink hears " + output);
-        probe->arm();
 
         // In real time until the sound arrives: freewheeling from the start, the
         // server's cycles can hold the program's device lock so constantly that
@@ -1076,7 +1091,9 @@ int checkJackRateChange (const juce::String& program, const juce::String& host, 
     for (const double newRate : { 96000.0, 44100.0 })
     {
         const auto named = "from " + juce::String ((int) startRate) + " Hz to " + juce::String ((int) newRate) + " Hz";
-        check (forceRate (startRate), named + ": the graph runs at " + juce::String ((int) startRate) + " Hz");
+        // The first time, once the server has come up.
+        check (waitUntil (patienceMs, [&] { return forceRate (startRate) || server.hasExited(); }) && ! server.hasExited(),
+               named + ": the graph runs at " + juce::String ((int) startRate) + " Hz");
         std::unique_ptr<JackProbe> probe;
         waitUntil (patienceMs, [&] { probe = std::make_unique<JackProbe>(); return probe->isOpen() || server.hasExited(); });
         check (probe->isOpen(), named + ": the check's own JACK client joins PipeWire");
@@ -1095,30 +1112,12 @@ int checkJackRateChange (const juce::String& program, const juce::String& host, 
         }), named + ": the settings file naming JACK is written");
 
         // What the headless host makes of the same sine at the new rate.
-        const auto in = home.getSiblingFile ("sine.wav"), out = home.getSiblingFile ("rendered.wav");
-        juce::ChildProcess render;
-        const bool rendered = writeSineWav (in, newRate, measureFromSeconds + 2.0)
-            && render.start (juce::StringArray { host, "render", in.getFullPathName(), out.getFullPathName(), "--layout", "2x2",
-                                                 "--state-in", home.getSiblingFile (home.getFileName() + "-state.bin").getFullPathName() })
-            && render.waitForProcessToFinish (patienceMs) && render.getExitCode() == 0;
-        const auto expected = rendered ? leftRmsOfFloatWav (out, measureFromSeconds) : std::nullopt;
-        check (expected.has_value(), named + ": the headless host renders the sine at the new rate: " + render.readAllProcessOutput().trim());
+        const auto expected = hostLevelOfSine (host, home, newRate, measureFromSeconds, named);
 
         SpawnedProgram run ({ program }, home, environment);
         check (run.started(), named + ": the program starts");
-        juce::String input, output;
-        const bool appeared = waitUntil (patienceMs, [&]
-        {
-            input = probe->portOf ("Corvanta Saffrel", true);
-            output = probe->portOf ("Corvanta Saffrel", false);
-            return input.isNotEmpty() && output.isNotEmpty();
-        });
-        check (appeared, named + ": the program's JACK ports appear: " + input + ", " + output);
-        if (! appeared)
+        if (! wireToProbe (*probe, named))
             return 1;
-        probe->connect (probe->sourceName(), input);
-        probe->connect (output, probe->sinkName());
-        probe->arm();
         check (waitUntil (patienceMs, [&] { return probe->onset().has_value(); }), named + ": the sine comes back from the program");
 
         check (forceRate (newRate), named + ": the graph's rate is forced to " + juce::String ((int) newRate) + " Hz");
