@@ -49,7 +49,7 @@ const juce::String SaffrelStandaloneApp::getApplicationVersion()
 void SaffrelStandaloneApp::initialise (const juce::String&)
 {
     // Before anything is read, so that a signal during the start is not lost.
-    quitSignals = std::make_unique<QuitSignals> ([this] (int) { systemRequestedQuit(); });
+    quitSignals = std::make_unique<QuitSignals> (JucePlugin_Name, [this] (int) { systemRequestedQuit(); });
 
     settings = std::make_unique<StandaloneSettings> (StandaloneSettings::defaultFile (getApplicationName()), sayOnErrorOutput);
     settings->load();
@@ -67,6 +67,7 @@ void SaffrelStandaloneApp::initialise (const juce::String&)
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         settings.get(), false, juce::String(), nullptr, channelConfigurations);
     window->setVisible (true);
+    sayWhenNoDevicePlays();
 
     recordState();
     seenChanges = settings->changeCount();
@@ -101,6 +102,27 @@ void SaffrelStandaloneApp::setAsideWhatCannotBeTaken()
         else if (! state.isEmpty() && ! pluginTakes (state))
             settings->setAside (pluginStateKey, "a plug-in state that the plug-in does not take", "the default programs");
     }
+void SaffrelStandaloneApp::sayWhenNoDevicePlays()
+{
+    auto& devices = window->pluginHolder->deviceManager;
+    if (devices.getCurrentAudioDevice() != nullptr)
+        return;
+
+    // A device that failed leaves no name in the setup: it was the type's default.
+    auto tried = devices.getAudioDeviceSetup().outputDeviceName;
+    auto* triedType = devices.getCurrentDeviceTypeObject();
+    if (tried.isEmpty() && triedType != nullptr)
+        tried = triedType->getDeviceNames()[triedType->getDefaultDeviceIndex (false)];
+
+    juce::StringArray others;
+    for (auto* type : devices.getAvailableDeviceTypes())
+        for (const auto& name : type->getDeviceNames())
+            if (type != triedType || name != tried)
+                others.add (type->getTypeName() + " \"" + name + "\"");
+
+    sayOnErrorOutput ("the sound device \"" + tried + "\" (" + devices.getCurrentAudioDeviceType()
+                      + ") does not play: it could not be opened or did not answer. Options > Audio/MIDI Settings... offers "
+                      + (others.isEmpty() ? juce::String ("no other") : "the others: " + others.joinIntoString (", ")));
 }
 
 void SaffrelStandaloneApp::recordState()
@@ -138,12 +160,18 @@ void SaffrelStandaloneApp::timerCallback()
 
 void SaffrelStandaloneApp::shutdown()
 {
+    if (quitSignals != nullptr)
+        quitSignals->endingStarted();
     stopTimer();
     recordState();
+    // Written before the sound device is closed, so that a device that never
+    // closes cannot lose them, and tried whatever happened to earlier saves.
+    if (settings != nullptr)
+        settings->saveAtEnd();
     // The window's and the device holder's destructors record their part too.
     window = nullptr;
     if (settings != nullptr)
-        settings->saveAtEnd();
+        settings->saveIfChanged();
     quitSignals = nullptr;
 }
 

@@ -48,6 +48,9 @@ private:
     // Copies the processor's state, the device setup and the window's place
     // into the settings (which count a change only where a value differs).
     void recordState();
+    // Says on the error output when no sound device could be opened, and
+    // which others there are.
+    void sayWhenNoDevicePlays();
 
     std::unique_ptr<StandaloneSettings> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;

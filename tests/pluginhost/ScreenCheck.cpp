@@ -781,6 +781,8 @@ int main (int argc, char* argv[])
                           .getChildFile ("saffrel-screen-home-" + juce::Uuid().toString());
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    // The Standalone plays through a null device of its own, not the machine's default.
+    home.getChildFile (".asoundrc").replaceWithText ("pcm.!default { type null }\n");
     struct RemoveAtExit
     {
         juce::File folder;

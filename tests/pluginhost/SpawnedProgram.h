@@ -19,6 +19,7 @@ public:
     SpawnedProgram& operator= (const SpawnedProgram&) = delete;
 
     bool started() const noexcept { return pid > 0; }
+    pid_t processId() const noexcept { return pid; }
     bool signal (int signalNumber) const;
 
     // The raw wait status once the program has ended within timeoutMs.

@@ -3,17 +3,22 @@
 // path (a FIFO, a cut or garbled file, a write-protected file or folder, one
 // nested too deep, a state that cannot be decoded or taken, a file it may not
 // open, a folder that is a plain file), ended by the signals of a logout, a
-// closed terminal or Ctrl+C, killed outright, and started three times under a window manager that frames its windows (twm),
-// and played through a JACK server of the check's own.
+// closed terminal or Ctrl+C, killed outright, and started three times under a
+// window manager that frames its windows (twm), played through a JACK server
+// and a PipeWire of the check's own, and through ALSA devices that block.
+// Every case plays through sound devices of its own (ALSA's default device is
+// a null device in the check's home folder), never the machine's.
 // Each case checks what the user is left with: the window, the messages on the
 // error output, the exit status and the settings file's bytes and mode.
 //
 // usage: saffrel-standalone-check CASE PROGRAM HOST WORKDIR
 //   CASE: fifo cut random write-protected read-only-folder sigterm sigint sighup
 //         saved-while-running window-place jack settings-contents failed-save
+//         blocking-device jack-rate-change settings-dialog
 //   HOST: the headless host, which writes the plug-in states the cases start from.
-// Exits 77 where a case cannot be set up here (no twm; no JACK; no way to make
-// a folder read-only for the superuser).
+// Exits 77 where a case cannot be set up here (no twm; no JACK; no PipeWire
+// with its libjack first on LD_LIBRARY_PATH; no way to make a folder
+// read-only for the superuser).
 
 #include "tests/pluginhost/ScreenDriver.h"
 #include "tests/pluginhost/SpawnedProgram.h"
@@ -25,8 +30,11 @@
 #endif
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -393,17 +401,44 @@ int checkSavedWhileRunning (const juce::String& program, const juce::File& home)
 
 // Three runs under twm: each opens the window where the last one left it,
 // and the first press on the unfocused window turns the knob under it.
-int checkWindowPlace (const juce::String& program, const juce::File& home)
+// twm, running on the display with a configuration in `home`; nothing where
+// there is no twm.
+std::unique_ptr<SpawnedProgram> startTwm (const juce::File& home)
 {
     const juce::File twm ("/usr/bin/twm");
     if (! twm.existsAsFile())
-        return skipExitCode;
+        return {};
     // The fonts of twm's own defaults are not on every display; "fixed" is.
     home.getChildFile (".twmrc").replaceWithText ("TitleFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\n"
                                                   "ResizeFont \"fixed\"\nIconManagerFont \"fixed\"\n");
-    SpawnedProgram windowManager ({ twm.getFullPathName() }, home);
+    auto windowManager = std::make_unique<SpawnedProgram> (juce::StringArray { twm.getFullPathName() }, home);
     std::this_thread::sleep_for (std::chrono::milliseconds (1000));
-    check (! windowManager.hasExited(), "twm runs: " + windowManager.describeStatus());
+    check (! windowManager->hasExited(), "twm runs: " + windowManager->describeStatus());
+    return windowManager;
+}
+
+// Where a window settles once the window manager has framed it.
+juce::Rectangle<int> settledPlace (const ScreenDriver& screen, const juce::String& name)
+{
+    juce::Rectangle<int> placed;
+    waitUntil (patienceMs, [&]
+    {
+        const auto now = screen.findWindow (name);
+        const bool settled = now == placed && ! now.isEmpty();
+        placed = now;
+        if (! settled)
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        return settled;
+    });
+    return placed;
+}
+
+int checkWindowPlace (const juce::String& program, const juce::File& home)
+{
+    const auto twm = startTwm (home);
+    if (twm == nullptr)
+        return skipExitCode;
+    auto& windowManager = *twm;
 
     ScreenDriver screen;
     juce::Rectangle<int> firstPlace;
@@ -412,17 +447,7 @@ int checkWindowPlace (const juce::String& program, const juce::File& home)
         const auto named = "run " + juce::String (runNumber);
         SpawnedProgram run ({ program }, home);
         startAndShow (run, screen, named + " starts under twm");
-        // Where the window settles once twm has framed it.
-        juce::Rectangle<int> placed;
-        waitUntil (5000, [&]
-        {
-            const auto now = screen.findWindow (windowName);
-            const bool settled = now == placed && ! now.isEmpty();
-            placed = now;
-            if (! settled)
-                std::this_thread::sleep_for (std::chrono::milliseconds (500));
-            return settled;
-        });
+        const auto placed = settledPlace (screen, windowName);
         if (runNumber == 1)
             firstPlace = placed;
         else
@@ -714,7 +739,238 @@ int checkFailedSaveThenEnd (const juce::String& program, const juce::File& home)
         check (gain && std::abs (*gain - defaultGain) < 0.001f, named + ": the settings are saved at the end (gain " + describe (gain) + ")");
         check (run.errorOutput().contains ("saved to " + settingsFileIn (home).getFullPathName() + " now"),
                named + ": the error output says they are saved now: " + run.errorOutput().trim());
+// Sound devices of the check's own: no case plays through, or waits for, the
+// machine's default device.
+
+// ALSA's default device for every program started with `home`: a null device,
+// which takes what is written at once (ALSA reads ~/.asoundrc after the
+// machine's own configuration, and "!" replaces what that says).
+void useOwnAlsaDevice (const juce::File& home, const juce::String& definition = "type null")
+{
+    home.getChildFile (".asoundrc").replaceWithText ("pcm.!default { " + definition + " }\n");
+}
+
+// The kernel function a thread of `pid` named `threadName` sleeps in, or empty.
+juce::String whereThreadWaits (pid_t pid, const juce::String& threadName)
+{
+    const auto readLine = [] (const juce::File& file)
+    {
+        std::ifstream in (file.getFullPathName().toStdString());
+        std::string line;
+        std::getline (in, line);
+        return juce::String (line);
+    };
+    for (const auto& task : juce::File ("/proc/" + juce::String ((int) pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        if (readLine (task.getChildFile ("comm")) == threadName)
+            return readLine (task.getChildFile ("wchan"));
+    return {};
+}
+
+// ALSA's default device writes into a FIFO, as a sound server that hangs
+// holds up its clients: one that nobody opens blocks the device's opening,
+// one that is open but never read blocks its writes once full. Closing the
+// window and SIGTERM still end the program within seconds, with the last
+// change saved.
+int checkBlockingDevice (const juce::String& program, const juce::File& home)
+{
+    constexpr juce::uint32 endWithinMs = 10000;
+    const auto fifo = home.getSiblingFile ("sound.fifo");
+    useOwnAlsaDevice (home, "type file; slave.pcm \"null\"; file \"" + fifo.getFullPathName() + "\"; format \"raw\"");
+
+    struct Case { const char* name; bool readerOpen; bool bySignal; const char* blockedIn; };
+    const Case cases[] {
+        { "a FIFO nobody opens, the window closed", false, false, "wait_for_partner" },
+        { "a FIFO nobody opens, SIGTERM", false, true, "wait_for_partner" },
+        { "a FIFO open but never read, the window closed", true, false, "pipe_write" },
+        { "a FIFO open but never read, SIGTERM", true, true, "pipe_write" },
+    };
+    for (const auto& c : cases)
+    {
+        const juce::String named (c.name);
+        settingsFileIn (home).deleteFile();
+        fifo.deleteFile();
+        if (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644) != 0)
+            return skipExitCode;
+        // Opened without blocking, and never read; held open to the end, as a
+        // reader that goes away would end the writes with SIGPIPE.
+        const int reader = c.readerOpen ? ::open (fifo.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK) : -1;
+
+        ScreenDriver screen;
+        SpawnedProgram run ({ program }, home);
+        const auto window = startAndShow (run, screen, named + ": the program starts");
+        juce::String waitsIn;
+        const bool blocked = waitUntil (patienceMs, [&]
+        {
+            waitsIn = whereThreadWaits (run.processId(), "JUCE ALSA");
+            return waitsIn.contains (c.blockedIn);
+        });
+        check (blocked, named + ": the device's thread is held up in the FIFO (" + waitsIn + ")");
+        if (! c.readerOpen)
+            check (run.waitForErrorOutput ("does not play", patienceMs), named + ": the error output says the device does not play: "
+                                                                             + run.errorOutput().fromFirstOccurrenceOf ("Saffrel:", false, false).trim());
+        check (turnTheGainUp (screen, window), named + ": dragging the gain knob up turns it");
+
+        const auto askedAt = juce::Time::getMillisecondCounter();
+        if (c.bySignal)
+            run.signal (SIGTERM);
+        else
+            check (screen.askToClose (windowName), named + ": the window is asked to close");
+        const auto status = run.waitForExit (patienceMs);
+        const auto tookMs = juce::Time::getMillisecondCounter() - askedAt;
+        check (endedNormally (status) && tookMs < endWithinMs,
+               named + ": the program ends within " + juce::String (endWithinMs / 1000) + " s: " + run.describeStatus() + " after "
+                   + juce::String (tookMs / 1000.0, 1) + " s");
+        const auto gain = gainIn (settingsFileIn (home));
+        check (gain && *gain > defaultGain + 0.1f, named + ": the settings file holds the raised gain (" + describe (gain) + ")");
+        if (reader >= 0)
+            ::close (reader);
     }
+    return 0;
+}
+
+//==============================================================================
+// The Options menu's dialogs under twm: the Audio/MIDI settings stay where they
+// opened however often one of their boxes changes, and the main window is
+// drawn again where a closed dialog was.
+
+void savePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+// The Options menu's items, as the menu lies below its button.
+enum class Option { audioSettings = 20, saveState = 52, loadState = 74 };
+
+// Opens the Options menu on the program's own title bar and picks an item.
+void pickFromOptions (ScreenDriver& screen, juce::Rectangle<int> window, Option item)
+{
+    screen.click (window.getPosition() + juce::Point<int> (38, 12));
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+    screen.click (window.getPosition() + juce::Point<int> (80, (int) item));
+}
+
+// The share of the pixels of `a` that differ clearly from those of `b`.
+double shareDiffering (const juce::Image& a, const juce::Image& b)
+{
+    constexpr int tolerance = 24;
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
+                || std::abs (p.getBlue() - q.getBlue()) > tolerance)
+                ++count;
+        }
+    return (double) count / std::max (1, a.getWidth() * a.getHeight());
+}
+
+// Waits until what the screen shows in `area` is what `before` showed there
+// (a closed dialog's picture left behind differs almost everywhere; a meter
+// or a highlight that changed meanwhile, in a few pixels), and says so.
+void checkRedrawn (const ScreenDriver& screen, const juce::Image& before, juce::Rectangle<int> area, const juce::String& what,
+                   const juce::File& shot)
+{
+    constexpr double mostDiffering = 0.01;
+    juce::Image now;
+    double share = 1.0;
+    const bool same = waitUntil (10000, [&]
+    {
+        now = screen.grab (area);
+        share = shareDiffering (now, before.getClippedImage (area));
+        return share < mostDiffering;
+    });
+    if (! same)
+        savePng (now, shot);
+    check (same, what + ": the main window is drawn again in " + area.toString() + " (" + juce::String (share * 100.0, 2)
+                     + " % of it differs from before the dialog)" + (same ? juce::String() : ", see " + shot.getFileName()));
+}
+
+int checkSettingsDialog (const juce::String& program, const juce::File& home)
+{
+    const auto twm = startTwm (home);
+    if (twm == nullptr)
+        return skipExitCode;
+    const juce::String dialogName = "Audio/MIDI Settings";
+    const auto shots = home.getSiblingFile ("screens");
+    shots.createDirectory();
+
+    ScreenDriver screen;
+    SpawnedProgram run ({ program }, home);
+    startAndShow (run, screen, "the program starts under twm");
+    const auto window = settledPlace (screen, windowName);
+    const auto mainPicture = screen.grab (screen.screenBounds());
+    savePng (mainPicture, shots.getChildFile ("0-main.png"));
+    pickFromOptions (screen, window, Option::audioSettings);
+    const auto opened = settledPlace (screen, dialogName);
+    check (! opened.isEmpty(), "the Audio/MIDI settings open at " + opened.toString());
+    savePng (screen.grab (screen.screenBounds()), shots.getChildFile ("1-dialog.png"));
+
+    // Each change of a box opens the device again and lays the dialog out anew.
+    struct Change { const char* what; juce::Point<int> click, pick; };
+    const Change changes[] {
+        { "the device type", { 326, 63 }, { 326, 111 } },
+        { "the device type back", { 326, 63 }, { 326, 87 } },
+        { "output channels 3 + 4 on", { 191, 187 }, {} },
+        { "the buffer size", { 319, 399 }, { 319, 423 } },
+        { "output channels 3 + 4 off", { 191, 187 }, {} },
+        { "the sample rate", { 319, 369 }, { 319, 393 } },
+        { "input channels 3 + 4 on", { 191, 283 }, {} },
+    };
+    auto place = opened;
+    int changeNumber = 0;
+    for (const auto& change : changes)
+    {
+        screen.click (place.getPosition() + change.click);
+        if (change.pick != juce::Point<int>())
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+            screen.click (place.getPosition() + change.pick);
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+        const auto before = place;
+        place = settledPlace (screen, dialogName);
+        savePng (screen.grab (screen.screenBounds()), shots.getChildFile ("2-change-" + juce::String (++changeNumber) + ".png"));
+        // What the dialog no longer covers, its frame's edge aside.
+        const auto uncovered = before.withTop (place.getBottom() + 8).reduced (8, 0).withTrimmedBottom (8).getIntersection (window);
+        if (! uncovered.isEmpty())
+            checkRedrawn (screen, mainPicture, uncovered, juce::String ("after ") + change.what,
+                          shots.getChildFile ("2-change-" + juce::String (changeNumber) + "-not-redrawn.png"));
+        check (place.getPosition() == opened.getPosition(), juce::String ("after ") + change.what + " the dialog is at "
+                                                                + place.getPosition().toString() + ", where it opened: " + opened.getPosition().toString());
+    }
+
+    // Each of the Options menu's dialogs, closed: the main window shows again
+    // where it was.
+    struct Dialog { Option item; const char* name; };
+    const Dialog dialogs[] {
+        { Option::audioSettings, "Audio/MIDI Settings" },
+        { Option::loadState, "Load a saved state" },
+        { Option::saveState, "Save current state" },
+        { Option::loadState, "Load a saved state" },
+    };
+    bool first = true;
+    for (const auto& dialog : dialogs)
+    {
+        if (! first)
+            pickFromOptions (screen, window, dialog.item);
+        first = false;
+        const auto shown = settledPlace (screen, dialog.name);
+        check (! shown.isEmpty(), juce::String (dialog.name) + " opens at " + shown.toString());
+        savePng (screen.grab (screen.screenBounds()), shots.getChildFile ("3-" + juce::String (dialog.name).replaceCharacter ('/', '-') + ".png"));
+        // The file dialogs close by their Cancel button, the settings by the frame's close request.
+        if (dialog.item == Option::audioSettings)
+            check (screen.askToClose (dialog.name), juce::String (dialog.name) + " is asked to close");
+        else
+            screen.click (shown.getBottomRight() - juce::Point<int> (148, 24));
+        check (waitUntil (patienceMs, [&] { return screen.findWindow (dialog.name).isEmpty(); }), juce::String (dialog.name) + " closes");
+        // The editor's part: the title bar shows whether the window has the focus.
+        checkRedrawn (screen, mainPicture, shown.expanded (2).getIntersection (editorIn (window)), juce::String ("after ") + dialog.name + " closed",
+                      shots.getChildFile ("3-" + juce::String (dialog.name).replaceCharacter ('/', '-') + "-not-redrawn.png"));
+    }
+    endByClosing (run, screen);
     return 0;
 }
 
@@ -740,8 +996,14 @@ public:
         source = jack_port_register (client, "source", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         sink = jack_port_register (client, "sink", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         sampleRate = (double) jack_get_sample_rate (client);
-        recording.resize ((size_t) (sampleRate * recordSeconds));
+        // Room for the highest rate a graph may change to.
+        recording.resize ((size_t) (std::max (sampleRate.load(), 96000.0) * recordSeconds));
         jack_set_process_callback (client, [] (jack_nframes_t frames, void* self) { return static_cast<JackProbe*> (self)->process (frames); }, this);
+        jack_set_sample_rate_callback (client, [] (jack_nframes_t rate, void* self)
+        {
+            static_cast<JackProbe*> (self)->sampleRate = (double) rate;
+            return 0;
+        }, this);
         if (source == nullptr || sink == nullptr || jack_activate (client) != 0)
         {
             jack_client_close (client);
@@ -771,9 +1033,11 @@ public:
         return found;
     }
 
+    // True also where the ports are connected already.
     bool connect (const juce::String& from, const juce::String& to) const
     {
-        return jack_connect (client, from.toRawUTF8(), to.toRawUTF8()) == 0;
+        const int result = jack_connect (client, from.toRawUTF8(), to.toRawUTF8());
+        return result == 0 || result == EEXIST;
     }
 
     bool freewheel (bool on) const { return jack_set_freewheel (client, on ? 1 : 0) == 0; }
@@ -783,6 +1047,13 @@ public:
     juce::String sinkName() const { return jack_port_name (sink); }
     std::size_t recorded() const noexcept { return written.load(); }
     double rate() const noexcept { return sampleRate; }
+    // The first sample recorded at another rate than the recording began
+    // with, once the graph's rate has changed.
+    std::optional<std::size_t> rateChangedAt() const
+    {
+        const auto at = changedAt.load();
+        return at == noChange ? std::nullopt : std::optional<std::size_t> (at);
+    }
 
     // Where the recording first rises above the noise, or nothing.
     std::optional<std::size_t> onset() const
@@ -817,8 +1088,13 @@ private:
     {
         auto* out = static_cast<float*> (jack_port_get_buffer (source, frames));
         const auto* in = static_cast<const float*> (jack_port_get_buffer (sink, frames));
-        const double step = 2.0 * juce::MathConstants<double>::pi * frequencyHz / sampleRate;
+        const double rateNow = sampleRate;
+        const double step = 2.0 * juce::MathConstants<double>::pi * frequencyHz / rateNow;
         auto at = written.load (std::memory_order_relaxed);
+        if (soundArrived && rateNow != rateRecorded && changedAt.load() == noChange)
+            changedAt = at;
+        if (! soundArrived)
+            rateRecorded = rateNow;
         const bool recordingNow = armed.load();
         for (jack_nframes_t i = 0; i < frames; ++i)
         {
@@ -838,7 +1114,10 @@ private:
     jack_client_t* client = nullptr;
     jack_port_t* source = nullptr;
     jack_port_t* sink = nullptr;
-    double sampleRate = 48000.0, phase = 0.0;
+    static constexpr std::size_t noChange = ~std::size_t {};
+    std::atomic<double> sampleRate { 48000.0 };
+    double phase = 0.0, rateRecorded = 0.0;   // the server's process thread only
+    std::atomic<std::size_t> changedAt { noChange };
     std::vector<float> recording;
     std::atomic<std::size_t> written { 0 };
     std::atomic<bool> armed { false };
@@ -908,6 +1187,43 @@ std::optional<float> leftRmsOfFloatWav (const juce::File& file, double fromSecon
     return {};
 }
 
+// What the headless host makes of the probe's sine at `sampleRate` with the
+// state the prepared settings hold: the left RMS over the second from
+// `fromSeconds`.
+std::optional<float> hostLevelOfSine (const juce::String& host, const juce::File& home, double sampleRate, double fromSeconds,
+                                      const juce::String& named)
+{
+    const auto in = home.getSiblingFile ("sine.wav"), out = home.getSiblingFile ("rendered.wav");
+    juce::ChildProcess render;
+    const bool rendered = writeSineWav (in, sampleRate, fromSeconds + 2.0)
+        && render.start (juce::StringArray { host, "render", in.getFullPathName(), out.getFullPathName(), "--layout", "2x2",
+                                             "--state-in", home.getSiblingFile (home.getFileName() + "-state.bin").getFullPathName() })
+        && render.waitForProcessToFinish (patienceMs) && render.getExitCode() == 0;
+    const auto level = rendered ? leftRmsOfFloatWav (out, fromSeconds) : std::nullopt;
+    check (level.has_value(), named + ": the headless host renders the sine: " + render.readAllProcessOutput().trim());
+    return level;
+}
+
+// Waits for the program's JACK ports, wires the probe's source to its input
+// and its output to the probe's sink, and arms the probe. A busy server can
+// still list the ports of the program that ran before, which then cannot be
+// connected: the wiring is tried until it holds.
+bool wireToProbe (JackProbe& probe, const juce::String& named)
+{
+    juce::String input, output;
+    const bool wired = waitUntil (patienceMs, [&]
+    {
+        input = probe.portOf ("Corvanta Saffrel", true);
+        output = probe.portOf ("Corvanta Saffrel", false);
+        return input.isNotEmpty() && output.isNotEmpty()
+            && probe.connect (probe.sourceName(), input) && probe.connect (output, probe.sinkName());
+    });
+    check (wired, named + ": the program's JACK ports appear, the probe's source feeds " + input + " and its sink hears " + output);
+    if (wired)
+        probe.arm();
+    return wired;
+}
+
 // A JACK server of the check's own on the dummy back end, the Standalone told
 // by its settings file (as an earlier version wrote it) to play through JACK,
 // and the probe's sine routed through it. With the power switch off the
@@ -962,38 +1278,13 @@ int checkJack (const juce::String& program, const juce::String& host, const juce
         check (prepared, named + ": the settings file naming JACK is written");
 
         // What the headless host makes of the same sine with the same state.
-        std::optional<float> expected;
-        if (c.wholeChain)
-        {
-            const auto in = home.getSiblingFile ("sine.wav"), out = home.getSiblingFile ("rendered.wav");
-            juce::ChildProcess render;
-            const bool rendered = writeSineWav (in, sampleRate, measureFromSeconds + 2.0)
-                && render.start (juce::StringArray { host, "render", in.getFullPathName(), out.getFullPathName(), "--layout", "2x2",
-                                                     "--state-in", home.getSiblingFile (home.getFileName() + "-state.bin").getFullPathName() })
-                && render.waitForProcessToFinish (patienceMs) && render.getExitCode() == 0;
-            expected = rendered ? leftRmsOfFloatWav (out, measureFromSeconds) : std::nullopt;
-            check (expected.has_value(), named + ": the headless host renders the sine: " + render.readAllProcessOutput().trim());
-        }
-        else
-        {
-            expected = JackProbe::amplitude / std::sqrt (2.0f);
-        }
+        const auto expected = c.wholeChain ? hostLevelOfSine (host, home, sampleRate, measureFromSeconds, named)
+                                           : std::optional<float> (JackProbe::amplitude / std::sqrt (2.0f));
 
         SpawnedProgram run ({ program }, home, environment);
         check (run.started(), named + ": the program starts");
-        juce::String input, output;
-        const bool appeared = waitUntil (patienceMs, [&]
-        {
-            input = probe->portOf ("Corvanta Saffrel", true);
-            output = probe->portOf ("Corvanta Saffrel", false);
-            return input.isNotEmpty() && output.isNotEmpty();
-        });
-        check (appeared, named + ": the program's JACK ports appear: " + input + ", " + output);
-        if (! appeared)
+        if (! wireToProbe (*probe, named))
             return 1;
-        check (probe->connect (probe->sourceName(), input) && probe->connect (output, probe->sinkName()),
-               named + ": the probe's source feeds " + input + " and its sink hears " + output);
-        probe->arm();
 
         // In real time until the sound arrives: freewheeling from the start, the
         // server's cycles can hold the program's device lock so constantly that
@@ -1029,8 +1320,104 @@ int checkJack (const juce::String& program, const juce::String& host, const juce
     server.waitForExit (patienceMs);
     return 0;
 }
+
+// A PipeWire of the check's own (its own runtime folder, its dummy driver),
+// the Standalone playing through its JACK layer, and the graph's rate forced
+// to another while it plays: what comes back from the program is what the
+// headless host renders from the same sine at the new rate. Run with
+// PipeWire's libjack found first (the CTest entry sets LD_LIBRARY_PATH), so
+// that the check's probe and the program both talk to it.
+int checkJackRateChange (const juce::String& program, const juce::String& host, const juce::File& home)
+{
+    const juce::File pipewire ("/usr/bin/pipewire"), metadata ("/usr/bin/pw-metadata");
+    if (! pipewire.existsAsFile() || ! metadata.existsAsFile()
+        || ! juce::SystemStats::getEnvironmentVariable ("LD_LIBRARY_PATH", {}).contains ("pipewire"))
+        return skipExitCode;
+
+    constexpr double startRate = 48000.0;
+    constexpr double measureFromSeconds = 2.5;
+    const auto runtime = home.getSiblingFile ("pipewire-runtime");
+    runtime.createDirectory();
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+    ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+    juce::StringPairArray environment;
+    environment.set ("XDG_RUNTIME_DIR", runtime.getFullPathName());
+    SpawnedProgram server ({ pipewire.getFullPathName() }, home, environment);
+    check (server.started(), "PipeWire starts");
+
+    const auto forceRate = [&] (double rate)
+    {
+        juce::ChildProcess command;
+        return command.start (juce::StringArray { metadata.getFullPathName(), "-n", "settings", "0", "clock.force-rate", juce::String ((int) rate) })
+            && command.waitForProcessToFinish (patienceMs) && command.getExitCode() == 0;
+    };
+
+    for (const double newRate : { 96000.0, 44100.0 })
+    {
+        const auto named = "from " + juce::String ((int) startRate) + " Hz to " + juce::String ((int) newRate) + " Hz";
+        // The first time, once the server has come up.
+        check (waitUntil (patienceMs, [&] { return forceRate (startRate) || server.hasExited(); }) && ! server.hasExited(),
+               named + ": the graph runs at " + juce::String ((int) startRate) + " Hz");
+        std::unique_ptr<JackProbe> probe;
+        waitUntil (patienceMs, [&] { probe = std::make_unique<JackProbe>(); return probe->isOpen() || server.hasExited(); });
+        check (probe->isOpen(), named + ": the check's own JACK client joins PipeWire");
+        if (! probe->isOpen())
+            return 1;
+        waitUntil (patienceMs, [&] { return probe->rate() == startRate; });
+
+        check (writePreparedSettings (host, home, {}, [&] (juce::PropertiesFile& properties)
+        {
+            juce::XmlElement setup ("DEVICESETUP");
+            setup.setAttribute ("deviceType", "JACK");
+            setup.setAttribute ("audioOutputDeviceName", "saffrel-probe");
+            setup.setAttribute ("audioInputDeviceName", "saffrel-probe");
+            properties.setValue ("audioSetup", &setup);
+            properties.setValue ("shouldMuteInput", false);
+        }), named + ": the settings file naming JACK is written");
+
+        // What the headless host makes of the same sine at the new rate.
+        const auto expected = hostLevelOfSine (host, home, newRate, measureFromSeconds, named);
+
+        SpawnedProgram run ({ program }, home, environment);
+        check (run.started(), named + ": the program starts");
+        if (! wireToProbe (*probe, named))
+            return 1;
+        check (waitUntil (patienceMs, [&] { return probe->onset().has_value(); }), named + ": the sine comes back from the program");
+
+        check (forceRate (newRate), named + ": the graph's rate is forced to " + juce::String ((int) newRate) + " Hz");
+        const auto skip = (std::size_t) (newRate * measureFromSeconds);
+        const auto span = (std::size_t) newRate;
+        const bool heard = waitUntil (patienceMs, [&]
+        {
+            const auto changed = probe->rateChangedAt();
+            return changed && probe->recorded() >= *changed + skip + span;
+        });
+        const auto changed = probe->rateChangedAt();
+        check (heard, named + ": a second comes back " + juce::String (measureFromSeconds) + " s after the change ("
+                          + juce::String ((juce::int64) probe->recorded()) + " samples recorded, the rate changed at "
+                          + (changed ? juce::String ((juce::int64) *changed) : juce::String ("none")) + ")");
+        if (heard && expected)
+        {
+            const float level = probe->rms (*changed + skip, span);
+            const float differenceDb = juce::Decibels::gainToDecibels (level / *expected);
+            check (std::abs (differenceDb) < 1.0f, named + ": it comes back at " + juce::String (level, 5) + " RMS against "
+                                                       + juce::String (*expected, 5) + " from the headless host at the new rate ("
+                                                       + juce::String (differenceDb, 3) + " dB)");
+        }
+        check (probe->allFinite(), named + ": every sample that came back is finite");
+        endWith (run, SIGTERM);
+    }
+    server.signal (SIGTERM);
+    server.waitForExit (patienceMs);
+    return 0;
+}
 #else
 int checkJack (const juce::String&, const juce::String&, const juce::File&)
+{
+    return skipExitCode;
+}
+
+int checkJackRateChange (const juce::String&, const juce::String&, const juce::File&)
 {
     return skipExitCode;
 }
@@ -1055,6 +1442,7 @@ int main (int argc, char** argv)
         home.deleteRecursively();
     }
     home.createDirectory();
+    useOwnAlsaDevice (home);
 
     juce::ScopedJuceInitialiser_GUI framework;
     int result = 2;
@@ -1071,6 +1459,9 @@ int main (int argc, char** argv)
     else if (kind == "jack")                result = checkJack (program, host, home);
     else if (kind == "settings-contents")   result = checkSettingsContents (program, host, home);
     else if (kind == "failed-save")         result = checkFailedSaveThenEnd (program, home);
+    else if (kind == "blocking-device")     result = checkBlockingDevice (program, home);
+    else if (kind == "jack-rate-change")    result = checkJackRateChange (program, host, home);
+    else if (kind == "settings-dialog")     result = checkSettingsDialog (program, home);
     else
         std::cerr << "unknown case " << kind << std::endl;
 
