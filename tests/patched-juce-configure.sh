@@ -78,23 +78,22 @@ echo '# another build of the package' >> "$config/JUCEConfigVersion.cmake"
 configure || fail "the configure after a package change failed"
 applied || fail "a changed package configuration did not lay the copy out again"
 
-# A line more above the hunk: patch would apply it a line lower (offset 1).
-printf 'zero\none\ntwo\nthree\nfour\nfive\nsix\nseven\n' > "$modules/juce_core/text/juce_String.cpp"
-if configure; then
-    fail "a hunk that moved by a line was applied"
-elif ! grep -q "0001-juce_core-a-fix.patch does not apply exactly" "$work/out" ||
-     ! grep -q "juce_core/text/juce_String.cpp: Hunk #1 succeeded at 3 (offset 1 line)" "$work/out"; then
-    fail "the moved hunk's message names neither the patch nor the file: $(cat "$work/out")"
-fi
-
+# expect_misfit WHAT FRAMEWORK-FILE-TEXT HUNK-MESSAGE: with the framework file
+# so, the configure stops and names the patch, the file and the hunk.
+expect_misfit() {
+    printf '%b' "$2" > "$modules/juce_core/text/juce_String.cpp"
+    if configure; then
+        fail "a hunk $1 was applied"
+    elif ! grep -q "0001-juce_core-a-fix.patch does not apply exactly" "$work/out" ||
+         ! grep -qF "juce_core/text/juce_String.cpp: $3" "$work/out"; then
+        fail "the message for a hunk $1 names neither the patch nor the file: $(cat "$work/out")"
+    fi
+}
+# A line more above the hunk: patch would apply it a line lower.
+expect_misfit "that moved by a line" 'zero\none\ntwo\nthree\nfour\nfive\nsix\nseven\n' \
+    "Hunk #1 succeeded at 3 (offset 1 line)"
 # A line of the hunk's context changed: patch's default fuzz would apply it.
-printf 'one\ntwo\nthree\nfour\nfive\nSIX\nseven\n' > "$modules/juce_core/text/juce_String.cpp"
-if configure; then
-    fail "a hunk whose context changed was applied"
-elif ! grep -q "0001-juce_core-a-fix.patch does not apply exactly" "$work/out" ||
-     ! grep -q "juce_core/text/juce_String.cpp: Hunk #1 FAILED" "$work/out"; then
-    fail "the misfit hunk's message names neither the patch nor the file: $(cat "$work/out")"
-fi
+expect_misfit "whose context changed" 'one\ntwo\nthree\nfour\nfive\nSIX\nseven\n' "Hunk #1 FAILED"
 
 # Put right, the framework configures again.
 printf 'one\ntwo\nthree\nfour\nfive\nsix\nseven\n' > "$modules/juce_core/text/juce_String.cpp"
