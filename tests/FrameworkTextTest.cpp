@@ -144,6 +144,18 @@ TEST (FrameworkText, AValueWritesAndReadsBackTheBytesOfItsText)
     EXPECT_EQ (std::string (juce::var::readFromStream (in).toString().toRawUTF8()), bytes);
 }
 
+// Text read from a block that holds only a byte-order mark is empty, and
+// nothing past the block is read.
+TEST (FrameworkText, ABlockOfOnlyAByteOrderMarkReadsAsNothing)
+{
+    const auto block = std::make_unique<char[]> (3);
+    std::memcpy (block.get(), "\xef\xbb\xbf", 3);
+    EXPECT_EQ (juce::String::createStringFromData (block.get(), 3), juce::String());
+    EXPECT_EQ (juce::MemoryBlock (block.get(), 3).toString(), juce::String());
+    juce::MemoryInputStream in (block.get(), 3, false);
+    EXPECT_EQ (in.readEntireStreamAsString(), juce::String());
+}
+
 // The routines that walk back from the end of a text, on texts that begin with
 // continuation bytes (each held in a block of its own size, so a step before
 // the start is a read outside it), read the same characters as a walk forward.
