@@ -201,6 +201,10 @@ TEST (FrameworkText, PathsKeepTheirBytesAndOnlyRealDotsAreResolved)
         EXPECT_EQ (std::string (file.getFullPathName().toRawUTF8()), c.expected);
     }
 
+    // File leaves "~name" as it is where no user has that name: a path without a
+    // separator, which is its own parent. Asking whether it lies in a folder ends.
+    EXPECT_FALSE (juce::File ("/../~saffrel-no-such-user").isAChildOf (juce::File ("/t")));
+
     juce::StringArray tokens;
     tokens.addTokens (stringOf ("a/\xaf/b\xaf"), "/", {});
     ASSERT_EQ (tokens.size(), 3);
