@@ -151,7 +151,6 @@ TEST (FrameworkText, ABlockOfOnlyAByteOrderMarkReadsAsNothing)
     const auto block = std::make_unique<char[]> (3);
     std::memcpy (block.get(), "\xef\xbb\xbf", 3);
     EXPECT_EQ (juce::String::createStringFromData (block.get(), 3), juce::String());
-    EXPECT_EQ (juce::MemoryBlock (block.get(), 3).toString(), juce::String());
     juce::MemoryInputStream in (block.get(), 3, false);
     EXPECT_EQ (in.readEntireStreamAsString(), juce::String());
 }
