@@ -4,8 +4,11 @@
 # applied to the copy in name order, and JUCE's own package configuration is
 # loaded with its module folder pointed at the copy, so every target (the
 # plug-in, the tests, the tools) compiles the mended framework and nothing is
-# changed outside the build folder. A change to a patch, or a new one, makes
-# the next configure lay the copy out again.
+# changed outside the build folder. A change to a patch, a new one, a change to
+# any file of the framework's modules or to its installed package makes the
+# next configure lay the copy out again. Every hunk must apply exactly where it
+# says, with no fuzz and no offset: one that does not stops the configure, as a
+# hunk that moved may have landed on other code.
 
 find_file(SAFFREL_JUCE_CONFIG JUCEConfig.cmake
     PATH_SUFFIXES "lib/${CMAKE_LIBRARY_ARCHITECTURE}/cmake/JUCE-7.0.5" "lib/cmake/JUCE-7.0.5"
@@ -19,20 +22,45 @@ set(saffrel_juce_original_modules "${CMAKE_MATCH_1}")
 
 set(saffrel_juce_root "${CMAKE_BINARY_DIR}/juce")
 set(saffrel_juce_modules "${saffrel_juce_root}/modules")
-file(GLOB saffrel_juce_patches "${CMAKE_SOURCE_DIR}/patches/juce/*.patch")
+if(NOT DEFINED SAFFREL_JUCE_PATCHES_DIR)
+    set(SAFFREL_JUCE_PATCHES_DIR "${CMAKE_SOURCE_DIR}/patches/juce")
+endif()
+file(GLOB saffrel_juce_patches "${SAFFREL_JUCE_PATCHES_DIR}/*.patch")
 list(SORT saffrel_juce_patches)
 set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${saffrel_juce_patches} "${CMAKE_SOURCE_DIR}/patches/juce")
+    ${saffrel_juce_patches} "${SAFFREL_JUCE_PATCHES_DIR}")
 
-# The copy is laid out again whenever the patches or the framework change.
+# The copy is laid out again whenever a patch, the package or any file of the
+# framework's modules changes. Each module file counts by its name, size and
+# time of change (listing the 1900 files takes a few milliseconds; hashing
+# their contents would take a second on every configure).
 set(saffrel_juce_stamp "${saffrel_juce_original_modules}")
 foreach(patch IN LISTS saffrel_juce_patches)
     file(SHA256 "${patch}" hash)
     get_filename_component(name "${patch}" NAME)
     string(APPEND saffrel_juce_stamp "\n${name} ${hash}")
 endforeach()
-file(SHA256 "${saffrel_juce_original_modules}/juce_core/juce_core.h" hash)
-string(APPEND saffrel_juce_stamp "\njuce_core.h ${hash}\n")
+foreach(config IN ITEMS JUCEConfig.cmake JUCEConfigVersion.cmake)
+    file(SHA256 "${saffrel_juce_config_dir}/${config}" hash)
+    string(APPEND saffrel_juce_stamp "\n${config} ${hash}")
+endforeach()
+find_program(SAFFREL_DPKG_QUERY dpkg-query)
+if(SAFFREL_DPKG_QUERY)
+    execute_process(COMMAND "${SAFFREL_DPKG_QUERY}" -W "-f=\${Package} \${Version}\n" "juce-*"
+        OUTPUT_VARIABLE packages ERROR_QUIET)
+    string(APPEND saffrel_juce_stamp "\npackages:\n${packages}")
+endif()
+find_program(SAFFREL_FIND find REQUIRED)
+execute_process(COMMAND "${SAFFREL_FIND}" . -printf "%P %s %T@\\n"
+    WORKING_DIRECTORY "${saffrel_juce_original_modules}"
+    OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "The files of ${saffrel_juce_original_modules} cannot be listed")
+endif()
+string(REPLACE "\n" ";" listing "${listing}")
+list(SORT listing)
+string(SHA256 hash "${listing}")
+string(APPEND saffrel_juce_stamp "\nmodules ${hash}\n")
 
 set(saffrel_juce_stamp_file "${saffrel_juce_root}/patches.stamp")
 set(saffrel_juce_old_stamp "")
@@ -48,12 +76,26 @@ if(NOT saffrel_juce_old_stamp STREQUAL saffrel_juce_stamp OR NOT EXISTS "${saffr
     file(REMOVE_RECURSE "${staging}")
     file(COPY "${saffrel_juce_original_modules}/" DESTINATION "${staging}")
     foreach(patch IN LISTS saffrel_juce_patches)
-        execute_process(COMMAND "${SAFFREL_PATCH}" -p1 --forward --batch --silent --no-backup-if-mismatch -d "${staging}" -i "${patch}"
-            RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-        if(NOT result EQUAL 0)
-            message(FATAL_ERROR "The JUCE patch ${patch} does not apply to ${saffrel_juce_original_modules}:\n${output}")
-        endif()
         get_filename_component(name "${patch}" NAME)
+        execute_process(COMMAND "${SAFFREL_PATCH}" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch -d "${staging}" -i "${patch}"
+            RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+        # patch accepts a hunk found some lines away from where it says, with exit
+        # status 0: each hunk that did not apply exactly is named with its file.
+        set(misfits "")
+        set(file "")
+        string(REPLACE "\n" ";" lines "${output}")
+        foreach(line IN LISTS lines)
+            if(line MATCHES "^patching file '?([^']*)'?$")
+                set(file "${CMAKE_MATCH_1}")
+            elseif(line MATCHES "^Hunk #[0-9]+ (FAILED|succeeded|ignored)" AND NOT line MATCHES "^Hunk #[0-9]+ succeeded at [0-9]+\\.$")
+                string(APPEND misfits "\n  ${file}: ${line}")
+            endif()
+        endforeach()
+        if(NOT result EQUAL 0 OR NOT misfits STREQUAL "")
+            file(REMOVE_RECURSE "${staging}")
+            message(FATAL_ERROR "The JUCE patch ${name} does not apply exactly to ${saffrel_juce_original_modules}:${misfits}\n"
+                "(${patch}; patch said:\n${output})")
+        endif()
         message(STATUS "JUCE: applied ${name}")
     endforeach()
     if(NOT EXISTS "${saffrel_juce_modules}")
