@@ -1,7 +1,7 @@
 #include "editor/FolderWalk.h"
 
-#include "dsp/common/FolderBounds.h"
-#include "dsp/common/PathText.h"
+#include "files/FolderBounds.h"
+#include "files/PathText.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "editor/OrvaneSaffrelPresetMenu.h"
 
-#include "dsp/common/FolderBounds.h"
-#include "dsp/common/PathText.h"
+#include "files/FolderBounds.h"
+#include "files/PathText.h"
 #include "editor/FolderMenuPaths.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "processor/PatchXmlParser.h"

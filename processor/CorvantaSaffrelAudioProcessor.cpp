@@ -1,7 +1,7 @@
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 
-#include "dsp/common/FolderBounds.h"
-#include "dsp/common/SafeFileWriter.h"
+#include "files/FolderBounds.h"
+#include "files/SafeFileWriter.h"
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 
 #include "processor/HostParameter.h"

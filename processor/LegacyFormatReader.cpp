@@ -1,6 +1,6 @@
 #include "processor/LegacyFormatReader.h"
 
-#include "dsp/common/RegularFile.h"
+#include "files/RegularFile.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "processor/LegacyStateChunk.h"
 #include "processor/PresetFiles.h"

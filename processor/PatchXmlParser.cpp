@@ -1,7 +1,7 @@
 #include "processor/PatchXmlParser.h"
 
-#include "dsp/common/PathText.h"
-#include "dsp/common/RegularFile.h"
+#include "files/PathText.h"
+#include "files/RegularFile.h"
 #include "processor/PatchXmlFormat.h"
 #include "processor/PresetFiles.h"
 

@@ -1,7 +1,7 @@
 #include "standalone/StandaloneSettings.h"
 
-#include "dsp/common/RegularFile.h"
-#include "dsp/common/SafeFileWriter.h"
+#include "files/RegularFile.h"
+#include "files/SafeFileWriter.h"
 #include "processor/PatchXmlParser.h"
 
 #include <cerrno>

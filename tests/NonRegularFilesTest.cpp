@@ -1,6 +1,6 @@
 #include "dsp/cabinet/IRLoader2.h"
 #include "dsp/cabinet/WavReader.h"
-#include "dsp/common/RegularFile.h"
+#include "files/RegularFile.h"
 #include "editor/OrvaneSaffrelPresetMenu.h"
 #include "processor/ParamIndex.h"
 #include "processor/PresetFiles.h"

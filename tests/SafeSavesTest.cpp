@@ -1,4 +1,4 @@
-#include "dsp/common/SafeFileWriter.h"
+#include "files/SafeFileWriter.h"
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 #include "editor/OrvaneAlertComponent.h"
 #include "editor/OrvaneSaffrelOverwriteComponent.h"

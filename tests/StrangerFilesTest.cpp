@@ -2,8 +2,8 @@
 // brings them: deeply nested files, stored names that lead out of the preset
 // folder, links out of it, and names that are not valid UTF-8.
 
-#include "dsp/common/FolderBounds.h"
-#include "dsp/common/PathText.h"
+#include "files/FolderBounds.h"
+#include "files/PathText.h"
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 #include "editor/FolderWalk.h"
 #include "editor/OrvaneAlertComponent.h"

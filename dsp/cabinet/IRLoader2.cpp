@@ -2,7 +2,7 @@
 
 #include "dsp/cabinet/IrResampler.h"
 #include "dsp/common/IntegerConversion.h"
-#include "dsp/common/PathText.h"
+#include "files/PathText.h"
 #include "dsp/common/SampleBounds.h"
 
 #include <algorithm>

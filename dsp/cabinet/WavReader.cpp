@@ -1,6 +1,6 @@
 #include "dsp/cabinet/WavReader.h"
 
-#include "dsp/common/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,9 +1,9 @@
 // The headless host: creates the processor as a plug-in host would, streams
 // audio through it and reads back its parameters and state.
 
-#include "dsp/common/PathText.h"
-#include "dsp/common/RegularFile.h"
-#include "dsp/common/SafeFileWriter.h"
+#include "files/PathText.h"
+#include "files/RegularFile.h"
+#include "files/SafeFileWriter.h"
 #include "editor/CorvantaSaffrelAudioProcessorEditor.h"
 #include "processor/CorvantaSaffrelAudioProcessor.h"
 #include "processor/PresetFiles.h"

@@ -1,4 +1,4 @@
-#include "dsp/common/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <cerrno>
 #include <limits>

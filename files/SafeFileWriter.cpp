@@ -1,7 +1,7 @@
-#include "dsp/common/SafeFileWriter.h"
+#include "files/SafeFileWriter.h"
 
-#include "dsp/common/FolderBounds.h"
-#include "dsp/common/RegularFile.h"
+#include "files/FolderBounds.h"
+#include "files/RegularFile.h"
 
 #include <cerrno>
 #include <climits>

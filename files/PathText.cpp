@@ -1,4 +1,4 @@
-#include "dsp/common/PathText.h"
+#include "files/PathText.h"
 
 #include <cstring>
 

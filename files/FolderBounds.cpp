@@ -1,4 +1,4 @@
-#include "dsp/common/FolderBounds.h"
+#include "files/FolderBounds.h"
 
 #include <algorithm>
 #include <system_error>
