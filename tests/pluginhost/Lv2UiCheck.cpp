@@ -55,8 +55,14 @@ int hostErrorHandler (::Display* display, XErrorEvent* event)
     return 0;
 }
 
+// Under the sanitizers their allocator replaces the C library's, whose counts
+// then stay at 0; it has counts of its own.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__ ((weak));
+
 long heapInUseBytes()
 {
+    if (__sanitizer_get_current_allocated_bytes != nullptr)
+        return (long) __sanitizer_get_current_allocated_bytes();
     const auto info = mallinfo2();
     return (long) (info.uordblks + info.hblkhd);
 }
