@@ -9,7 +9,7 @@ plug-in's window through the window manager's close request (WM_DELETE_WINDOW)
 and reopens it by a double-click on the plug-in in the mixer strip. Ardour's
 resident memory is printed at the start and every --report cycles.
 
-usage: window_cycles.py [--vst3 B.vst3] [--lv2 B.lv2] [--cycles N] [--which vst3,lv2,gx]
+usage: window_cycles.py [--vst3 B.vst3] [--lv2 B.lv2] [--cycles N] [--which vst3,lv2,gx] [--gx-uri URI]
                         [--gap S] [--transport stopped|rolling|both] [--gdb] [--keep DIR]
 exit status: 0 all cycles done, 1 Ardour ended or a window did not come, 2 usage, 3 missing tool
 
@@ -159,7 +159,8 @@ class Session:
         luabin = shutil.which("ardour7-lua") or os.path.join(ARDOUR_LIB, "luasession")
         lua_env = dict(env, CYCLES_SESSDIR=os.path.join(self.work, "session"), CYCLES_NAME="cycles",
                        CYCLES_VST3_NAME="Corvanta Saffrel", CYCLES_LV2_ID=self.lv2_uri(),
-                       CYCLES_GX_ID=GX_URI if "gx" in self.args.which + self.args.others and os.path.isdir("/usr/lib/lv2/gx_amp.lv2") else "")
+                       CYCLES_GX_ID=self.args.gx_uri if "gx" in self.args.which + self.args.others and
+                       (self.args.gx_uri != GX_URI or os.path.isdir("/usr/lib/lv2/gx_amp.lv2")) else "")
         made = subprocess.run([luabin, os.path.join(HERE, "window_cycles_session.lua")], env=lua_env,
                               capture_output=True, text=True, timeout=300)
         log("session:", " ".join(l for l in made.stdout.splitlines() if l.startswith(("ADDED", "SAVED", "ERROR"))))
@@ -296,6 +297,9 @@ def main():
     ap.add_argument("--lv2", default=os.path.join(BUILD, "LV2", "Corvanta Saffrel.lv2"))
     ap.add_argument("--cycles", type=int, default=20, help="close/reopen cycles per window and transport state")
     ap.add_argument("--which", default="vst3,lv2", help="windows to cycle: vst3, lv2, gx")
+    ap.add_argument("--gx-uri", default=GX_URI,
+                    help="the LV2 plug-in on the third track, another plug-in's window to compare with "
+                         "(default: Guitarix's amplifier)")
     ap.add_argument("--others", default="", help="windows opened at the start and left open: vst3, lv2, gx")
     ap.add_argument("--restore", action="store_true",
                     help="first save the session with the windows open and start Ardour again on it")
