@@ -102,6 +102,8 @@ void SaffrelStandaloneApp::setAsideWhatCannotBeTaken()
         else if (! state.isEmpty() && ! pluginTakes (state))
             settings->setAside (pluginStateKey, "a plug-in state that the plug-in does not take", "the default programs");
     }
+}
+
 void SaffrelStandaloneApp::sayWhenNoDevicePlays()
 {
     auto& devices = window->pluginHolder->deviceManager;
