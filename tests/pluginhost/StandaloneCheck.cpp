@@ -739,6 +739,11 @@ int checkFailedSaveThenEnd (const juce::String& program, const juce::File& home)
         check (gain && std::abs (*gain - defaultGain) < 0.001f, named + ": the settings are saved at the end (gain " + describe (gain) + ")");
         check (run.errorOutput().contains ("saved to " + settingsFileIn (home).getFullPathName() + " now"),
                named + ": the error output says they are saved now: " + run.errorOutput().trim());
+    }
+    return 0;
+}
+
+//==============================================================================
 // Sound devices of the check's own: no case plays through, or waits for, the
 // machine's default device.
 
