@@ -21,6 +21,7 @@
 //        saffrel-screen-check vst3-embedded BUNDLE CYCLES
 
 #include "tests/WavTestFiles.h"
+#include "tests/pluginhost/PacedSoundDevice.h"
 #include "tests/pluginhost/ScreenDriver.h"
 #include "tests/pluginhost/X11EmbeddingHost.h"
 
@@ -781,8 +782,8 @@ int main (int argc, char* argv[])
                           .getChildFile ("saffrel-screen-home-" + juce::Uuid().toString());
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    // The Standalone plays through a null device of its own, not the machine's default.
-    home.getChildFile (".asoundrc").replaceWithText ("pcm.!default { type null }\n");
+    // The Standalone plays through a device of its own, not the machine's default.
+    const PacedSoundDevice soundDevice (home);
     struct RemoveAtExit
     {
         juce::File folder;

@@ -7,7 +7,7 @@
 // window manager that frames its windows (twm), played through a JACK server
 // and a PipeWire of the check's own, and through ALSA devices that block.
 // Every case plays through sound devices of its own (ALSA's default device is
-// a null device in the check's home folder), never the machine's.
+// one in the check's home folder that the check paces), never the machine's.
 // Each case checks what the user is left with: the window, the messages on the
 // error output, the exit status and the settings file's bytes and mode.
 //
@@ -20,6 +20,7 @@
 // with its libjack first on LD_LIBRARY_PATH; no way to make a folder
 // read-only for the superuser).
 
+#include "tests/pluginhost/PacedSoundDevice.h"
 #include "tests/pluginhost/ScreenDriver.h"
 #include "tests/pluginhost/SpawnedProgram.h"
 
@@ -747,10 +748,10 @@ int checkFailedSaveThenEnd (const juce::String& program, const juce::File& home)
 // Sound devices of the check's own: no case plays through, or waits for, the
 // machine's default device.
 
-// ALSA's default device for every program started with `home`: a null device,
-// which takes what is written at once (ALSA reads ~/.asoundrc after the
-// machine's own configuration, and "!" replaces what that says).
-void useOwnAlsaDevice (const juce::File& home, const juce::String& definition = "type null")
+// ALSA's default device for every program started with `home` (ALSA reads
+// ~/.asoundrc after the machine's own configuration, and "!" replaces what
+// that says).
+void useOwnAlsaDevice (const juce::File& home, const juce::String& definition)
 {
     home.getChildFile (".asoundrc").replaceWithText ("pcm.!default { " + definition + " }\n");
 }
@@ -1447,7 +1448,7 @@ int main (int argc, char** argv)
         home.deleteRecursively();
     }
     home.createDirectory();
-    useOwnAlsaDevice (home);
+    const PacedSoundDevice soundDevice (home);
 
     juce::ScopedJuceInitialiser_GUI framework;
     int result = 2;
